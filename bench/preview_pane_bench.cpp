@@ -92,7 +92,7 @@ int main(int argc, char **argv)
             pane.DataRecordChanged();
             // The spinner appears when the page is asked for and hides when its result is shown.
             bool asked = false;
-            while (pane.LastPreviewedPath() != row.Path() || !pane.Spinner()->isHidden()) {
+            while (pane.LastPreviewedPath() != row.Path() || !pane.PageView()->Spinner()->isHidden()) {
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
                 if (!asked && pane.LastPreviewedPath() == row.Path()) {
                     asked = true;
@@ -100,9 +100,9 @@ int main(int argc, char **argv)
                 }
                 if (ms(Clock::now() - start) > 40000) return -1;
             }
-            pane.Viewer()->viewport()->repaint();
+            pane.PageView()->Viewer()->viewport()->repaint();
             const double took = ms(Clock::now() - start);
-            return pane.PageShown() ? took : -1;
+            return pane.PageView()->PageShown() ? took : -1;
         };
 
         select(files.front());  // warm: the server has fonts and code paged in

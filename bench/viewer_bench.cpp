@@ -17,9 +17,11 @@
 #include "child_cpu.h"
 #include "command_line.h"
 #include "explorer/preview/continuous_pages.h"
+#include "explorer/preview/continuous_pages_view.h"
 #include "explorer/preview/find_hit_list.h"
 #include "explorer/preview/preview_page_strip.h"
 #include "explorer/preview/preview_pane.h"
+#include "explorer/preview/preview_side_panels.h"
 #include "explorer/service/document_service.h"
 #include "foundation/message_data.h"
 #include "foundation/queue_thread.h"
@@ -187,7 +189,7 @@ int main(int argc, char **argv)
         pane.Timer().stop();
         pane.TimerViewTimer();
         pane.Timer().stop();
-        if (!waitFor([&] { return pane.PageShown(); }, 60)) return 1;
+        if (!waitFor([&] { return pane.PageView()->PageShown(); }, 60)) return 1;
         // The find starts on a settled pane, as a user's would: what the pane asks of a file it
         // shows (words and links of the page, attachments, form, signatures) answered, no reply
         // for a second.
@@ -200,24 +202,24 @@ int main(int argc, char **argv)
             waitFor([&] { return pane.Documents().PendingCount() == 0 && Clock::now() - lastReply > std::chrono::seconds(1); }, 120);
             std::printf("the pane settled %.0f ms after its page was shown\n", ms(lastReply - settling));
         }
-        pane.OpenFindBar();
-        pane.FindBox()->setText(QString::fromUtf8(argv[3]));
+        pane.FindBar()->Open();
+        pane.FindBar()->Box()->setText(QString::fromUtf8(argv[3]));
         const long server = static_cast<long>(pelmora.processId());
         const double serverCpu = processCpuMs(server), ownCpu = bench::cpuMs(RUSAGE_SELF);
         const auto start = Clock::now();
         pane.FindBar()->ListAll();
-        explorer::TFindHitList &list = *pane.HitList();
+        explorer::TFindHitList &list = *pane.SidePanels()->HitList();
         waitFor([&] { return !list.Hits().empty() || !list.Reading(); }, 600);
         const double first = ms(Clock::now() - start);
         waitFor([&] { return !list.Reading(); }, 600);
         const double all = ms(Clock::now() - start);
         std::printf("Alle \"%s\" on %s (%d pages): first hit %.0f ms, all %zu hits %.0f ms; CPU Pelmora %.0f ms, "
-                    "Orvik's pane %.0f ms\n", argv[3], manual.filename().c_str(), pane.PageCount(), first,
+                    "Orvik's pane %.0f ms\n", argv[3], manual.filename().c_str(), pane.Document().PageCount(), first,
                     list.Hits().size(), all, processCpuMs(server) - serverCpu, bench::cpuMs(RUSAGE_SELF) - ownCpu);
         pane.FindBar()->Close();
         const auto stripStart = Clock::now();
-        pane.TogglePageStrip();
-        explorer::TPreviewPageStrip &strip = *pane.PageStrip();
+        pane.SidePanels()->TogglePageStrip();
+        explorer::TPreviewPageStrip &strip = *pane.SidePanels()->PageStrip();
         QListWidget &rows = *strip.List();
         waitFor([&] { return rows.count() > 0 && rows.visualItemRect(rows.item(0)).height() > 0; }, 60);
         const int inView = std::min(rows.count(), rows.viewport()->height() / std::max(1, rows.visualItemRect(rows.item(0)).height() + rows.spacing()) + 1);
@@ -228,11 +230,11 @@ int main(int argc, char **argv)
         }, 120);
         std::printf("page strip on %s: first screen (%d pictures) %.0f ms\n", manual.filename().c_str(), inView,
                     ms(Clock::now() - stripStart));
-        pane.TogglePageStrip();
+        pane.SidePanels()->TogglePageStrip();
 
-        pane.ToggleContinuous();
-        explorer::TContinuousPages &view = *pane.ContinuousPages();
-        if (!waitFor([&] { return pane.ContinuousShown(); }, 60)) return 1;
+        pane.Continuous()->Toggle();
+        explorer::TContinuousPages &view = *pane.Continuous()->Pages();
+        if (!waitFor([&] { return pane.Continuous()->Shown(); }, 60)) return 1;
         view.SetZoom(0.6);
         const auto held = [&](int page) {
             const std::vector<int> h = view.Held();

@@ -258,7 +258,7 @@ void TDocExplorer::UpdateButtons() {
     const bool folder = FocusedIsFolder();
     form_.pane->UpdatePageButtons();
     if (folder)
-        form_.pane->DisablePageControls();
+        form_.pane->PageBar()->Disable();
     form_.fpaste->setEnabled(list_->DataSet().IsEmpty() || !FocusedFileName().endsWith(u'/'));
     for (QPushButton *button : {form_.fopen, form_.frename, form_.fcopy, form_.fprint})
         button->setEnabled(!folder);

@@ -61,12 +61,12 @@ TExplorerSearch::TExplorerSearch(TExplorerWindow &window, TPathsMenu &pathsMenu,
     findKeys_.Search.next = [&box](bool backwards) { return box.FindNext(backwards); };
     // The preview's find bar serves a document with pages; elsewhere Ctrl+F searches all documents.
     findKeys_.Preview.open = [pane, &box] {
-        if (pane->PageCount() > 0)
-            pane->OpenFindBar();
+        if (pane->Document().PageCount() > 0)
+            pane->FindBar()->Open();
         else
             box.Open();
     };
-    findKeys_.Preview.next = [pane](bool backwards) { return pane->FindNext(backwards); };
+    findKeys_.Preview.next = [pane](bool backwards) { return pane->FindBar()->Next(backwards); };
     connect(pane, &TPreviewPane::findUsed, this, [this] { findKeys_.Used(TFindKeys::TWhich::Preview); });
     index_->AddSettings(*box.SettingsMenu());
 }
@@ -86,7 +86,7 @@ bool TExplorerSearch::OpenHit(const QString &path, int page, const TFindQuery &f
     pane->TimerViewTimer();
     if (pane->LastPreviewedPath() != window_.FocusedPath())
         return true;
-    if (page > 0 && page != pane->CurrentPage())
+    if (page > 0 && page != pane->Document().CurrentPage())
         pane->ShowPage(page);
     pane->MarkFind(find);
     return true;

@@ -6,6 +6,7 @@
 #include "explorer/app/view_choices.h"
 #include "explorer/list/file_list_tree.h"
 #include "explorer/list/list_views.h"
+#include "explorer/preview/preview_invoice_switch.h"
 #include "explorer/preview/preview_pane.h"
 #include "explorer/search/find_keys.h"
 #include "search/ui/search_box.h"
@@ -62,7 +63,7 @@ bool TWindowKeys::eventFilter(QObject *watched, QEvent *event) {
     if (form.pane->isAncestorOf(widget) && form.pane->TakeKey(key->key(), key->modifiers()))
         return true;
     std::optional<TExplorerCommand> command =
-        DocExplorerFormCommand(key->key(), key->modifiers(), {form.search->IsOpen(), form.pane->FindBarOpen()});
+        DocExplorerFormCommand(key->key(), key->modifiers(), {form.search->IsOpen(), form.pane->FindBar()->IsOpen()});
     if (!command && (widget == form.tree || widget == form.tree->viewport() || views.IsView(widget)))
         command = DocExplorerListCommand(key->key());
     if (!command)
@@ -91,7 +92,7 @@ void TWindowKeys::RunCommand(TExplorerCommand command) {
         {TExplorerCommand::HiddenFiles, [](TWindowKeys &k) { k.viewChoices_.ToggleHiddenFiles(); }},
         {TExplorerCommand::NewFolder, [](TWindowKeys &k) { k.window_.FNEWFOLDERClick(); }},
         {TExplorerCommand::Undo, [](TWindowKeys &k) { k.window_.UndoClick(); }},
-        {TExplorerCommand::InvoiceData, [](TWindowKeys &k) { k.window_.Pane()->ToggleInvoiceData(); }},
+        {TExplorerCommand::InvoiceData, [](TWindowKeys &k) { k.window_.Pane()->InvoiceSwitch()->Toggle(); }},
         {TExplorerCommand::SearchField, [](TWindowKeys &k) { k.window_.Form().search->BackToField(); }},
         {TExplorerCommand::CloseFindBar, [](TWindowKeys &k) { k.CloseFindBar(); }},
     };

@@ -1,17 +1,23 @@
 #include "explorer/preview/preview_pane.h"
 
+#include "explorer/preview/continuous_pages.h"
+#include "explorer/preview/continuous_pages_view.h"
 #include "explorer/preview/image_view.h"
-#include "explorer/preview/link_targets.h"
 #include "explorer/preview/preview_attachments_line.h"
+#include "explorer/preview/preview_fact_mark.h"
 #include "explorer/preview/preview_files.h"
 #include "explorer/preview/preview_form.h"
+#include "explorer/preview/preview_form_layer.h"
 #include "explorer/preview/preview_invoice_line.h"
+#include "explorer/preview/preview_invoice_switch.h"
 #include "explorer/preview/preview_invoice_view.h"
 #include "explorer/preview/preview_messages.h"
 #include "explorer/preview/preview_password_question.h"
+#include "explorer/preview/preview_side_panels.h"
+#include "explorer/preview/preview_signature_view.h"
 #include "explorer/preview/preview_signatures.h"
-#include "explorer/preview/signature_trust_folder.h"
 #include "explorer/preview/preview_text_layer.h"
+#include "explorer/preview/signature_trust_folder.h"
 #include "explorer/service/document_service_restart.h"
 #include "foundation/folders.h"
 #include "foundation/user_mode.h"
@@ -20,17 +26,14 @@
 #include "ui/circular_progress.h"
 #include "ui/entry/rich_edit_with_links.h"
 #include "ui/html_escape.h"
-#include "ui/html_label.h"
 #include "ui/menus/text_popup_menu.h"
 #include "ui/message_box.h"
 #include "ui/shell_services.h"
 
-#include <QButtonGroup>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -63,20 +66,41 @@ QString linkTarget(const QString &link)
 // Whether the file claims to be a PDF: one that is none says so, any other file has no preview.
 bool pdfName(const QString &path) { return QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0; }
 
-constexpr int kSpinnerSize = 130;
-// How long the zoom rests before a sharp page is asked for.
-constexpr int kSharpDelayMs = 300;
+// The version on disk of the shown file now (none for a folder).
+TFileVersion VersionOnDisk(const QString &path)
+{
+    return path.endsWith(u'/') ? TFileVersion{} : FileVersionOf(platform::toStdString(path));
+}
+
+// The message behind the page view, in the preview's large grey letters.
+TMessageLabel *MakeMessageLabel(QWidget *parent)
+{
+    auto *label = new TMessageLabel(parent);
+    label->SetColor(platform::clWindow);
+    label->SetBorderWidth(12);
+    label->SetFontColor(platform::clGray);
+    QFont font = label->font();
+    font.setPointSize(18);
+    font.setBold(true);
+    label->setFont(font);
+    label->SetHTMLText(NoPreviewMessage());
+    return label;
+}
+
+// The link-aware edit: web, mail and file links in a plain text are shown and open on a click.
+ui::TRichEditWithLinks *MakeTextViewer(QWidget *parent, QWidget *menuOwner)
+{
+    auto *text = new ui::TRichEditWithLinks(parent);
+    text->setReadOnly(true);
+    (new ui::TRTFoxPopupMenu(menuOwner))->AttachTo(text);
+    text->OnHyperlinkClicked = [](int, int, const QString &link) {
+        ui::Shell().ShellOpen(QStringLiteral("open"), linkTarget(link), true);
+    };
+    text->hide();
+    return text;
+}
 
 }  // namespace
-
-QString TPreviewPane::NoPreviewText() { return NoPreviewMessage(); }
-QString TPreviewPane::EncryptedPreviewText() { return EncryptedPreviewMessage(); }
-QString TPreviewPane::NotPdfPreviewText() { return NotPdfPreviewMessage(); }
-QString TPreviewPane::DamagedPreviewText() { return DamagedPreviewMessage(); }
-QString TPreviewPane::UnsupportedEncryptionPreviewText(const QString &encryptionName)
-{
-    return UnsupportedEncryptionPreviewMessage(encryptionName);
-}
 
 TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, QWidget *parent)
     : QWidget(parent), currentRow_(std::move(currentRow)), options_(std::move(options))
@@ -96,118 +120,47 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     document_ = new TPreviewDocument(ServiceAsker(*documents_),
                                      [this](const std::string &file) { return passwords_->PasswordFor(file); }, this);
     connect(documents_, &TDocumentService::replied, document_, &TPreviewDocument::Replied);
+    context_ = std::make_unique<TPreviewContext>(TPreviewContext{
+        *document_, *preview_, passwords_->Passwords(), options_, *this, timer_, currentRow_,
+        [this] { return lastPath_; },
+        [this] { return passwords_->PasswordFor(platform::toStdString(currentRow_().Path())); },
+        [this](const QString &html) {
+            if (OnStatusText) OnStatusText(html);
+        },
+        [this](int page) { ShowPage(page); }, [this](int page) { pageView_->Request(page); },
+        [this] { UpdatePageButtons(); }});
 
-    bar_ = new TPreviewPageBar(options_.LastPageCaption, this);
-    if (!options_.WholePageKey.empty())
-        FWHOLE()->setChecked(foundation::ReadUserModeBool(options_.WholePageKey, false));
-    buildViewers();
-    buildFindBar();
-    buildTextLayer();
-    buildAttachmentsLine();
-    buildInvoiceSwitch();
-    buildOutline();
-    buildHitList();
-    buildSignatures();
-    buildPageStrip();
-    buildContinuousPages();
-    buildForm();
-    connect(documents_, &TDocumentService::pageArrived, this, &TPreviewPane::pageArrived);
-    connect(document_, &TPreviewDocument::wordsArrived, this, &TPreviewPane::wordsArrived);
-    connect(&document_->Find(), &TPreviewFind::hitPageWanted, this, &TPreviewPane::ShowPage);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(bar_);
-    layout->addWidget(findBar_);
-    layout->addWidget(invoiceSwitch_);
-    layout->addWidget(signatureLine_);
-    layout->addWidget(form_);
-    layout->addWidget(split_, 1);
-    layout->addWidget(attachments_);
-    connectViewers();
-
-    changeWatch_ = new TFileChangeWatch(this);
-    // A coarse timer may fire 5 % late; the preview follows the row after exactly its interval.
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(options_.TimerInterval);
-    connect(&timer_, &QTimer::timeout, this, &TPreviewPane::TimerViewTimer);
-    UpdatePageButtons();
-    timer_.start();
-}
-
-void TPreviewPane::buildViewers()
-{
-    // Below: the message label behind the two viewers, all in one cell; the spinner floats.
+    // The page's cell: the message behind the page, the text and the invoice, the spinner over
+    // them, the continuous pages over the page.
     stack_ = new QWidget(this);
     auto *grid = new QGridLayout(stack_);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto *empty = new TMessageLabel(stack_);
-    empty->SetColor(platform::clWindow);
-    empty->SetBorderWidth(12);
-    empty->SetFontColor(platform::clGray);
-    QFont font = empty->font();
-    font.setPointSize(18);
-    font.setBold(true);
-    empty->setFont(font);
-    empty->SetHTMLText(NoPreviewText());
-    empty->OnClick = [this](const QString &href) {
-        if (href == QLatin1String(kOpenHref))
-            openLinkClicked();
-        else if (document_->PasswordMissing() && (href.isEmpty() || href == QLatin1String(kPasswordHref)))
+    auto *message = MakeMessageLabel(stack_);
+    message->OnClick = [this](const QString &href) {
+        if (href == QLatin1String(kOpenHref)) {
+            if (const TPreviewRow row = currentRow_(); !row.listEmpty)
+                ui::Shell().ShellOpen(QStringLiteral("open"), row.Path(), true);
+        } else if (document_->PasswordMissing() && (href.isEmpty() || href == QLatin1String(kPasswordHref))) {
             enterPassword();
+        }
     };
-    emptyLabel_ = empty;
-    viewer_ = new ImageView(stack_);
-    viewer_->setObjectName(QStringLiteral("ImgView321"));
-    viewer_->SetWholePage(FWHOLE()->isChecked());
-    // The link-aware edit: web, mail and file links in a plain text are shown and open on a click.
-    textViewer_ = new ui::TRichEditWithLinks(stack_);
-    textViewer_->setReadOnly(true);
-    (new ui::TRTFoxPopupMenu(this))->AttachTo(textViewer_);
+    emptyLabel_ = message;
     grid->addWidget(emptyLabel_, 0, 0);
-    grid->addWidget(viewer_, 0, 0);
-    grid->addWidget(textViewer_, 0, 0);
-    invoiceView_ = new TPreviewInvoiceView(stack_);
-    invoiceView_->OnStatus = [this](const QString &html) { status(html); };
-    grid->addWidget(invoiceView_, 0, 0);
-    spinner_ = new ui::TCircularProgress(stack_);
-    spinner_->resize(kSpinnerSize, kSpinnerSize);
-    spinner_->SetInterval(100);
-    spinner_->hide();
-    // Its turns run only while it shows: a hidden spinner would wake the window ten times a
-    // second for nothing.
-    spinner_->setEnabled(false);
-    spinner_->installEventFilter(this);
-    textViewer_->hide();
-}
-
-void TPreviewPane::buildFindBar()
-{
-    // The find bar over the page, hidden until Ctrl+F.
+    bar_ = new TPreviewPageBar(options_.LastPageCaption, this);
     TPreviewFindBar::Host find;
-    find.closed = [this] { viewer_->setFocus(); };
+    find.closed = [this] { pageView_->Viewer()->setFocus(); };
     find.refresh = [this] { ReloadIfChanged(); };
     findBar_ = new TPreviewFindBar(*document_, std::move(find), this);
-    connect(findBar_, &TPreviewFindBar::used, this, &TPreviewPane::findUsed);
-    connect(findBar_, &TPreviewFindBar::shownChanged, this, &TPreviewPane::updateOverlays);
-}
+    pageView_ = new TPreviewPageView(*context_, *bar_, *findBar_, *stack_);
+    grid->addWidget(pageView_->Viewer(), 0, 0);
+    textViewer_ = MakeTextViewer(stack_, this);
+    grid->addWidget(textViewer_, 0, 0);
+    invoice_ = new TPreviewInvoiceSwitch(*context_, *pageView_, *textViewer_, *stack_, this);
+    panels_ = new TPreviewSidePanels(*context_, *bar_, *findBar_, *pageView_, *stack_);
+    signatures_ = new TPreviewSignatureView(*context_, *panels_->Splitter(), *stack_);
+    continuous_ = new TContinuousPagesView(*context_, *bar_, *pageView_, *stack_, *invoice_->View());
+    facts_ = new TPreviewFactMark(*context_, pageView_->Text(), *continuous_, this);
 
-void TPreviewPane::buildTextLayer()
-{
-    // The words and links over the page.
-    TPreviewTextLayer::Host text;
-    text.shownPage = [this] { return pageArrived_ ? document_->CurrentPage() : 0; };
-    text.hover = [this](const std::optional<QString> &link) {
-        status(ui::HtmlQuote(link ? *link : currentRow_().fileName));
-    };
-    text.follow = [this](const foundation::PageLink &link) { FollowLink(link); };
-    text.hitsShown = [this] { return findBar_->IsOpen(); };
-    text_ = std::make_unique<TPreviewTextLayer>(*viewer_, *document_, std::move(text));
-}
-
-void TPreviewPane::buildAttachmentsLine()
-{
     // The attachments line under the page, and the invoice one of them carries.
     TPreviewAttachmentsLine::Host line;
     line.requestBytes = [this](int index) { return document_->AskAttachment(index); };
@@ -216,8 +169,8 @@ void TPreviewPane::buildAttachmentsLine()
         reloadFile(document_->CurrentPage());
         return false;
     };
-    line.status = [this](const QString &html) { status(html); };
-    line.ask = [this](const QString &question) { return ask(question); };
+    line.status = context_->status;
+    line.ask = [this](const QString &question) { return options_.Ask ? options_.Ask(question) : ui::AskQuestionBox(question); };
     line.askSaveName = options_.AskSaveName;
     line.folder = [this] { return QFileInfo(currentRow_().Path()).absolutePath(); };
     line.forgetFile = [this](const std::string &file) { documents_->ForgetFile(file); };
@@ -229,89 +182,60 @@ void TPreviewPane::buildAttachmentsLine()
     attachments_->InvoiceReader().OnNoInvoice = [this] {
         if (!noInvoiceText_.isEmpty()) showMessage(std::exchange(noInvoiceText_, QString()));
     };
-    connect(document_, &TPreviewDocument::invoiceRead, this, &TPreviewPane::invoiceRead);
     connect(document_, &TPreviewDocument::attachmentsArrived, attachments_, &TPreviewAttachmentsLine::ShowList);
     connect(document_, &TPreviewDocument::attachmentArrived, attachments_, &TPreviewAttachmentsLine::BytesArrived);
-}
 
-void TPreviewPane::buildInvoiceSwitch()
-{
-    invoiceSwitch_ = new QWidget(this);
-    invoiceSwitch_->setObjectName(QStringLiteral("InvoiceSwitch"));
-    auto *layout = new QHBoxLayout(invoiceSwitch_);
-    layout->setContentsMargins(4, 2, 4, 2);
-    auto *group = new QButtonGroup(invoiceSwitch_);
-    for (QToolButton **button : {&pageButton_, &dataButton_}) {
-        *button = new QToolButton(invoiceSwitch_);
-        (*button)->setCheckable(true);
-        (*button)->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        (*button)->setFocusPolicy(Qt::NoFocus);
-        group->addButton(*button);
-        layout->addWidget(*button);
-    }
-    pageButton_->setText(QStringLiteral("Seite"));
-    pageButton_->setObjectName(QStringLiteral("InvoicePage"));
-    dataButton_->setText(QStringLiteral("Rechnungsdaten"));
-    dataButton_->setObjectName(QStringLiteral("InvoiceDataButton"));
-    pageButton_->setChecked(true);
-    layout->addStretch(1);
-    invoiceSwitch_->hide();
-    connect(dataButton_, &QToolButton::toggled, this, &TPreviewPane::showInvoiceData);
-}
-
-void TPreviewPane::ToggleInvoiceData()
-{
-    if (invoiceSwitch_->isHidden()) return;
-    (dataButton_->isChecked() ? pageButton_ : dataButton_)->click();
-}
-
-void TPreviewPane::showInvoiceData(bool data)
-{
-    if (!invoiceView_->HasInvoice() || !pageShown_) return;
-    invoiceView_->setVisible(data);
-    viewer_->setVisible(!data);
-}
-
-void TPreviewPane::connectViewers()
-{
-    viewer_->installEventFilter(this);
-    connect(bar_, &TPreviewPageBar::pageAsked, this, &TPreviewPane::ShowPage);
-    connect(FROTATE(), &QToolButton::clicked, this, [this] { viewer_->Rotate90(); });
-    connect(FFLIP(), &QToolButton::clicked, this, [this] { viewer_->FlipVertical(); });
-    connect(F100(), &QToolButton::clicked, this, [this] { viewer_->SetScale(1.0); });
-    connect(FWHOLE(), &QToolButton::toggled, this, [this](bool whole) {
-        viewer_->SetWholePage(whole);
-        if (!options_.WholePageKey.empty()) foundation::WriteUserModeBool(options_.WholePageKey, whole);
+    // What the views tell each other goes through the document but for these few signals.
+    connect(documents_, &TDocumentService::pageArrived, this, [this](const TFilePreviewRecord &rec) {
+        const TPreviewRow row = currentRow_();
+        if (row.listEmpty || platform::toQString(rec.PDFFileName) != row.Path()) return;  // the user moved on
+        if (!continuous_->Arrived(rec)) pageView_->Arrived(rec);
     });
-    // A run of zoom steps asks for one sharp page, once the zoom rests.
-    sharpTimer_.setSingleShot(true);
-    sharpTimer_.setInterval(kSharpDelayMs);
-    connect(&sharpTimer_, &QTimer::timeout, this, &TPreviewPane::requestSharpPage);
-    connect(viewer_, &ImageView::scaleChanged, this, [this] { sharpTimer_.start(); });
-    connect(viewer_, &ImageView::doubleClicked, this, [this] {
+    connect(pageView_, &TPreviewPageView::pageShown, this, &TPreviewPane::UpdatePageButtons);
+    connect(pageView_, &TPreviewPageView::pageShown, panels_, &TPreviewSidePanels::PageShown);
+    connect(pageView_, &TPreviewPageView::pageShown, continuous_, &TContinuousPagesView::PageShown);
+    connect(pageView_, &TPreviewPageView::pageRequested, this, [this] {
+        if (OnPageRequested) OnPageRequested();
+    });
+    connect(pageView_->Viewer(), &ImageView::doubleClicked, this, [this] {
         if (OnOpen) OnOpen();
     });
-    textViewer_->OnHyperlinkClicked = [](int, int, const QString &link) {
-        ui::Shell().ShellOpen(QStringLiteral("open"), linkTarget(link), true);
-    };
+    // The form's editors follow the page once the page's other views have.
+    form_ = new TPreviewFormLayer(*context_, *pageView_);
+    connect(continuous_, &TContinuousPagesView::pageScrolled, this, &TPreviewPane::UpdatePageButtons);
+    connect(continuous_, &TContinuousPagesView::pageScrolled, panels_, &TPreviewSidePanels::MarkPage);
+    connect(form_, &TPreviewFormLayer::fileSaved, this, [this](const QString &path) {
+        if (OnFileSaved) OnFileSaved(path);
+        // The file grew by the values: the pane reads it anew, and the form from it.
+        ReloadIfChanged();
+    });
+    connect(bar_, &TPreviewPageBar::pageAsked, this, &TPreviewPane::ShowPage);
+    connect(findBar_, &TPreviewFindBar::used, this, &TPreviewPane::findUsed);
+    connect(&document_->Find(), &TPreviewFind::hitPageWanted, this, &TPreviewPane::ShowPage);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar_);
+    layout->addWidget(findBar_);
+    layout->addWidget(invoice_);
+    layout->addWidget(signatures_->Line());
+    layout->addWidget(form_->Form());
+    layout->addWidget(panels_->Splitter(), 1);
+    layout->addWidget(attachments_);
+
+    changeWatch_ = new TFileChangeWatch(this);
+    // A coarse timer may fire 5 % late; the preview follows the row after exactly its interval.
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(options_.TimerInterval);
+    connect(&timer_, &QTimer::timeout, this, &TPreviewPane::TimerViewTimer);
+    UpdatePageButtons();
+    timer_.start();
 }
 
 TPreviewPane::~TPreviewPane() { timer_.stop(); }
 
 TPdfPasswords &TPreviewPane::Passwords() { return passwords_->Passwords(); }
-
-std::string TPreviewPane::password() const
-{
-    return passwords_->PasswordFor(platform::toStdString(currentRow_().Path()));
-}
-
-const std::optional<foundation::PageWords> &TPreviewPane::PageWordsShown() const { return text_->Words(); }
-const std::optional<foundation::PageLinks> &TPreviewPane::PageLinksShown() const { return text_->Links(); }
-const std::vector<foundation::AttachmentInfo> &TPreviewPane::Attachments() const { return attachments_->Attachments(); }
-QWidget *TPreviewPane::AttachmentsLine() const { return attachments_; }
-QPushButton *TPreviewPane::SaveButton() const { return attachments_->SaveButton(); }
-QPushButton *TPreviewPane::OpenButton() const { return attachments_->OpenButton(); }
-QLabel *TPreviewPane::InvoiceLine() const { return attachments_->InvoiceLine(); }
 
 void TPreviewPane::DataRecordChanged()
 {
@@ -327,42 +251,25 @@ void TPreviewPane::DataRecordChanged()
 
 void TPreviewPane::forgetDocument()
 {
-    pageShown_ = false;
-    pageArrived_ = false;
-    sharpImage_.clear();
-    factWaits_.reset();
+    pageView_->Forget();
     noInvoiceText_.clear();
+    // The views that observe the document forget with it.
     document_->Forget();
-    text_->Clear();
     attachments_->Clear();
-    invoiceView_->Clear();
-    invoiceToCompare_.reset();
-    invoiceSwitch_->hide();
-    stripDocument();
-    continuousForget();
+    continuous_->Forget();
 }
 
 void TPreviewPane::clearPreview()
 {
     lastPath_.clear();
     forgetDocument();
-    form_->ClearNotice();
+    form_->Form()->ClearNotice();
     findBar_->hide();
     bar_->HidePageBox();
-    viewer_->Clear();
+    pageView_->Viewer()->Clear();
     textViewer_->clear();
     showMessage(QString());
     UpdatePageButtons();
-}
-
-void TPreviewPane::status(const QString &html)
-{
-    if (OnStatusText) OnStatusText(html);
-}
-
-bool TPreviewPane::ask(const QString &question)
-{
-    return options_.Ask ? options_.Ask(question) : ui::AskQuestionBox(question);
 }
 
 void TPreviewPane::TimerViewTimer()
@@ -379,15 +286,15 @@ void TPreviewPane::TimerViewTimer()
         clearPreview();
         stack_->repaint();
         const QString name = ui::HtmlQuote(row.fileName);
-        status(QStringLiteral("<b>PDF laden … </b>") + name);
+        context_->status(QStringLiteral("<b>PDF laden … </b>") + name);
         lastPath_ = row.Path();
         ShowPreview(lastPath_);
-        status(name);
+        context_->status(name);
     } else if (changeWatch_->MayHaveChanged()) {
         // Read anew once the change has rested for a tick: a file still being written is not
         // opened half-written again and again. Looked at only after a notification, so a tick
         // at rest reads nothing.
-        if (const TFileVersion now = versionOnDisk(); now == document_->Version())
+        if (const TFileVersion now = VersionOnDisk(lastPath_); now == document_->Version())
             changeWatch_->Settled();
         else if (now == changedVersion_)
             reloadFile(document_->CurrentPage());
@@ -398,9 +305,9 @@ void TPreviewPane::TimerViewTimer()
     timer_.start();
 }
 
-TFileVersion TPreviewPane::versionOnDisk() const
+bool TPreviewPane::fileChanged() const
 {
-    return lastPath_.endsWith(u'/') ? TFileVersion{} : FileVersionOf(platform::toStdString(lastPath_));
+    return !lastPath_.isEmpty() && VersionOnDisk(lastPath_) != document_->Version();
 }
 
 void TPreviewPane::ReloadIfChanged()
@@ -415,7 +322,7 @@ void TPreviewPane::reloadFile(int page)
     forgetDocument();
     bar_->HidePageBox();
     openFile(path, std::max(page, 1));
-    status(ui::HtmlQuote(currentRow_().fileName));
+    context_->status(ui::HtmlQuote(currentRow_().fileName));
     // The find goes on over the new words; a file that is no PDF any more has none.
     if (document_->PageCount() < 1)
         findBar_->hide();
@@ -426,20 +333,18 @@ void TPreviewPane::reloadFile(int page)
 
 void TPreviewPane::showMessage(const QString &html)
 {
-    continuousForget();
-    viewer_->hide();
+    continuous_->Forget();
+    pageView_->Viewer()->hide();
     textViewer_->hide();
-    spinner_->hide();
+    pageView_->Spinner()->hide();
     emptyLabel_->SetHTMLText(html);
 }
-
-void TPreviewPane::resetPages() { UpdatePageButtons(); }
 
 void TPreviewPane::ShowPreview(const QString &path) { openFile(path, 1); }
 
 void TPreviewPane::openFile(const QString &path, int page)
 {
-    status(QString());
+    context_->status(QString());
     // Followed before the version is read: a change right after the reading is not missed.
     changeWatch_->Follow(path.endsWith(u'/') ? QString() : path);
     if (path.endsWith(u'/'))
@@ -448,31 +353,32 @@ void TPreviewPane::openFile(const QString &path, int page)
         document_->Open(platform::toStdString(path), FileVersionOf(platform::toStdString(path)));
     changedVersion_ = {};
     if (path.endsWith(u'/')) {
-        pageShown_ = false;
-        resetPages();
+        pageView_->NoPage();
+        UpdatePageButtons();
         showMessage(QStringLiteral("Ordner ") + ui::HtmlQuote(currentRow_().fileName));
         return;
     }
     const std::string file = platform::toStdString(path);
     if (!foundation::SafeFileExists(file)) {
-        pageShown_ = false;
-        resetPages();
+        pageView_->NoPage();
+        UpdatePageButtons();
         showMessage(QStringLiteral("Datei fehlt!"));
         return;
     }
+    ImageView &viewer = *pageView_->Viewer();
     if (IsXmlNoPdf(file)) {
         // Read as the e-invoice it likely is, the pane blank meanwhile: no PDF engine is asked, and
         // no "no preview" stands before the invoice. One that holds none gets the PDF engine's
         // message for a file that is no PDF.
-        resetPages();
-        pageShown_ = false;
+        UpdatePageButtons();
+        pageView_->NoPage();
         showMessage(QString());
-        noInvoiceText_ = pdfName(path) ? NotPdfPreviewText() : NoPreviewText();
+        noInvoiceText_ = pdfName(path) ? NotPdfPreviewMessage() : NoPreviewMessage();
         attachments_->InvoiceReader().ReadFile(file);
         UpdatePageButtons();
         return;
     }
-    viewer_->show();
+    viewer.show();
     try {
         const TPdfOpening opening = passwords_->Open(file);
         if (opening.overBudget) {
@@ -485,21 +391,21 @@ void TPreviewPane::openFile(const QString &path, int page)
             showPdf(pages, false, page);
             return;
         }
-        resetPages();
-        pageShown_ = false;
+        UpdatePageButtons();
+        pageView_->NoPage();
         document_->SetPasswordMissing(NeedsPassword(opening.failure));
-        if (IsImageFile(file) && viewer_->LoadPicture(path)) {
-            viewer_->FitToView();
+        if (IsImageFile(file) && viewer.LoadPicture(path)) {
+            viewer.FitToView();
             textViewer_->hide();
-            spinner_->hide();
+            pageView_->Spinner()->hide();
             UpdatePageButtons();
             return;
         }
         // A bare XML e-invoice shows as the readable invoice once it is read, whatever its name.
         attachments_->InvoiceReader().ReadFile(file);
         if (IsTextFile(file) && LoadTextPreview(*textViewer_->document(), file)) {
-            viewer_->hide();
-            spinner_->hide();
+            viewer.hide();
+            pageView_->Spinner()->hide();
             textViewer_->show();
             UpdatePageButtons();
             return;
@@ -507,18 +413,18 @@ void TPreviewPane::openFile(const QString &path, int page)
         // A file that did not open as a PDF says why, when it is one or claims to be.
         switch (opening.failure) {
         case pdf::TOpenFailure::PasswordNeeded:
-        case pdf::TOpenFailure::PasswordWrong: showMessage(EncryptedPreviewText()); break;
+        case pdf::TOpenFailure::PasswordWrong: showMessage(EncryptedPreviewMessage()); break;
         case pdf::TOpenFailure::EncryptionUnsupported:
-            showMessage(UnsupportedEncryptionPreviewText(platform::toQString(opening.encryptionName)));
+            showMessage(UnsupportedEncryptionPreviewMessage(platform::toQString(opening.encryptionName)));
             break;
-        case pdf::TOpenFailure::Damaged: showMessage(DamagedPreviewText()); break;
-        case pdf::TOpenFailure::NotPDF: showMessage(pdfName(path) ? NotPdfPreviewText() : NoPreviewText()); break;
-        default: showMessage(NoPreviewText()); break;
+        case pdf::TOpenFailure::Damaged: showMessage(DamagedPreviewMessage()); break;
+        case pdf::TOpenFailure::NotPDF: showMessage(pdfName(path) ? NotPdfPreviewMessage() : NoPreviewMessage()); break;
+        default: showMessage(NoPreviewMessage()); break;
         }
     } catch (const std::exception &) {
-        resetPages();
-        pageShown_ = false;
-        showMessage(NoPreviewText());
+        UpdatePageButtons();
+        pageView_->NoPage();
+        showMessage(NoPreviewMessage());
     }
     UpdatePageButtons();
 }
@@ -526,22 +432,14 @@ void TPreviewPane::openFile(const QString &path, int page)
 void TPreviewPane::showPdf(int pages, bool unknown, int page)
 {
     document_->SetPdf(pages, unknown);
-    {
-        // A blank page until the first page arrives: the last file's page must not stand for this
-        // one, least of all when this one fails.
-        QImage blank(viewer_->IsEmpty() ? viewer_->viewport()->size().expandedTo(QSize(1, 1)) : viewer_->Picture().size(),
-                     QImage::Format_RGB32);
-        blank.fill(Qt::white);
-        viewer_->SetPicture(std::move(blank));
-    }
+    pageView_->ShowBlank();
     textViewer_->hide();
     emptyLabel_->SetHTMLText(QString());
-    pageShown_ = true;
-    requestPage(std::min(page, pages));
+    pageView_->Request(std::min(page, pages));
     // Read for every file, so that a folder named in the settings counts from the next file on.
     document_->AskParts(foundation::ReadUserModeString(kSignatureTrustFolderKey, ""));
-    if (OutlineOpen()) document_->AskOutline();
-    stripDocument();
+    if (panels_->OutlineOpen()) document_->AskOutline();
+    panels_->StripDocument();
 }
 
 void TPreviewPane::enterPassword()
@@ -555,7 +453,7 @@ void TPreviewPane::enterPassword()
     const TPreviewRow row = currentRow_();
     if (row.listEmpty || row.Path() != path || lastPath_ != path) return;
     ShowPreview(path);
-    status(ui::HtmlQuote(row.fileName));
+    context_->status(ui::HtmlQuote(row.fileName));
     UpdatePageButtons();
 }
 
@@ -565,151 +463,66 @@ void TPreviewPane::SetEmptyText(const QString &text)
     if (currentRow_().listEmpty) emptyLabel_->SetHTMLText(text);
 }
 
-void TPreviewPane::pageArrived(const TFilePreviewRecord &rec)
+void TPreviewPane::ShowPage(int page)
 {
-    const TPreviewRow row = currentRow_();
-    if (row.listEmpty || platform::toQString(rec.PDFFileName) != row.Path()) return;  // the user moved on
-    if (continuousPageArrived(rec)) return;
-    const std::filesystem::path image = std::filesystem::path(rec.TempFileName).filename();
-    if (!sharpImage_.empty() && (rec.RenderError || image == std::filesystem::path(sharpImage_).filename())) {
-        // A sharp page that failed leaves the page as it is.
-        if (!rec.RenderError) viewer_->SetSharpPicture(ImageView::ReadPicture(platform::toQString(rec.TempFileName)));
-        sharpImage_.clear();
+    // A page of a file changed on disk is a page of its new state.
+    if (fileChanged()) {
+        reloadFile(page);
         return;
     }
-    // A page asked for earlier whose request was already running: the page now asked for follows.
-    if (!rec.RenderError && document_->PageCount() > 0 &&
-        image != std::filesystem::path(preview_->PageImageName(rec.PDFFileName, document_->CurrentPage())).filename())
+    // The continuous pages scroll to it instead.
+    if (continuous_->Shown()) {
+        continuous_->Pages()->ScrollToPage(page);
         return;
-    pageResult(rec);
+    }
+    pageView_->Request(page);
 }
 
-void TPreviewPane::pageResult(const TFilePreviewRecord &rec)
+void TPreviewPane::UpdatePageButtons()
 {
-    spinner_->hide();
-    if (!rec.Error.empty()) {
-        drawRenderError(pageFailureText(rec));
-    } else if (rec.RenderError) {
-        drawRenderError(platform::toQString(rec.RenderErrorText));
-    } else if (!viewer_->LoadPicture(platform::toQString(rec.TempFileName))) {
-        // Never the previous page under the new page number.
-        drawRenderError(QStringLiteral("Keine Vorschau verfügbar!"));
-    } else {
-        pageArrived_ = true;
-    }
-    viewer_->SetScale(1.0);
-    viewer_->FitToView();
-    UpdatePageButtons();
-    outlinePageShown();
-    continuousPageShown();
-    form_->ShowPage(pageArrived_ ? document_->CurrentPage() : 0);
-    if (!pageArrived_) return;
-    // The text layer: the page's words and links, once its image is there.
-    text_->PageShown();
-    document_->AskPageText(document_->CurrentPage());
+    const ImageView &viewer = *pageView_->Viewer();
+    bar_->Update(document_->PageCount(), document_->CurrentPage(), document_->CountUnknown(),
+                 !viewer.IsEmpty() && !viewer.isHidden());
 }
 
-QString TPreviewPane::pageFailureText(const TFilePreviewRecord &rec)
-{
-    // The password kept no longer opens the file: the next preview offers to ask for it.
-    if (rec.ErrorKind == foundation::RenderFailure::PasswordNeeded || rec.ErrorKind == foundation::RenderFailure::PasswordWrong)
-        Passwords().Forget(rec.PDFFileName);
-    return PageFailureText(rec.ErrorKind, rec.Error);
-}
-
-void TPreviewPane::drawRenderError(const QString &text)
-{
-    viewer_->SetPicture(RenderErrorPicture(
-        viewer_->IsEmpty() ? viewer_->viewport()->size().expandedTo(QSize(1, 1)) : viewer_->Picture().size(), text));
-    pageShown_ = false;
-}
-
-void TPreviewPane::openLinkClicked()
-{
-    const TPreviewRow row = currentRow_();
-    if (row.listEmpty) return;
-    ui::Shell().ShellOpen(QStringLiteral("open"), row.Path(), true);
-}
-
-void TPreviewPane::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (spinner_->isVisible()) placeSpinner();
-}
-
-// ---- The text layer, the find and the attachments: what the service answers goes to its part.
-
-void TPreviewPane::updateOverlays() { text_->UpdateMarks(); }
-
-void TPreviewPane::wordsArrived(const std::vector<foundation::PageWords> &pages)
-{
-    compareInvoicePages();
-    if (const std::optional<bool> bring = factWaits_; bring && text_->FactMark() &&
-        std::any_of(pages.begin(), pages.end(),
-                    [&](const foundation::PageWords &page) { return page.page == text_->FactMark()->page; })) {
-        factWaits_.reset();
-        continuousFactMark(*bring);
-    }
-}
-
-QString TPreviewPane::SelectedText() const { return text_->SelectedText(); }
-
-void TPreviewPane::FollowLink(const foundation::PageLink &link)
-{
-    const TLinkAction action = LinkAction(link, document_->PageCount());
-    switch (action.kind) {
-    case TLinkAction::OpenUri: ui::Shell().ShellOpen(QStringLiteral("open"), action.uri, false); break;
-    case TLinkAction::GoToPage: ShowPage(action.page); break;
-    case TLinkAction::Nothing:
-        if (!action.reason.isEmpty()) status(ui::HtmlQuote(action.reason));
-        break;
-    }
-}
-
-bool TPreviewPane::TakeKey(int key, Qt::KeyboardModifiers modifiers)
-{
-    const bool ctrl = modifiers & Qt::ControlModifier;
-    if (key == Qt::Key_Escape && FindBarOpen()) {
-        findBar_->Close();
-        return true;
-    }
-    if (ctrl && key == Qt::Key_C && !SelectedText().isEmpty()) {
-        QGuiApplication::clipboard()->setText(SelectedText());
-        return true;
-    }
-    if (ctrl && key == Qt::Key_F && document_->PageCount() > 0) {
-        OpenFindBar();
-        return true;
-    }
-    if (key == Qt::Key_F3 && !ctrl) return FindNext(modifiers & Qt::ShiftModifier);
-    if (ctrl && key == Qt::Key_S && form_->Modified()) {
-        SaveForm(false);
-        return true;
-    }
-    if (key == Qt::Key_F4 && !ctrl && FOUTLINE()->isEnabled()) {
-        ToggleOutline();
-        return true;
-    }
-    if (key == Qt::Key_F12 && !ctrl && bar_->FSTRIP()->isEnabled()) {
-        TogglePageStrip();
-        return true;
-    }
-    if (key == Qt::Key_F11 && !ctrl && bar_->FCONTINUOUS()->isEnabled()) {
-        ToggleContinuous();
-        return true;
-    }
-    return false;
-}
-
-void TPreviewPane::OpenFindBar() { findBar_->Open(); }
-
-bool TPreviewPane::FindNext(bool backwards) { return findBar_->Next(backwards); }
+void TPreviewPane::MarkFact(std::optional<TFactMark> mark, bool bring) { facts_->Mark(std::move(mark), bring); }
 
 void TPreviewPane::MarkFind(const TFindQuery &find)
 {
     ReloadIfChanged();
     if (document_->PageCount() < 1 || find.Empty()) return;
     findBar_->Mark(find);
+}
+
+bool TPreviewPane::TakeKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    if (key == Qt::Key_Escape && findBar_->IsOpen()) {
+        findBar_->Close();
+        return true;
+    }
+    if (const QString selected = pageView_->Text().SelectedText(); ctrl && key == Qt::Key_C && !selected.isEmpty()) {
+        QGuiApplication::clipboard()->setText(selected);
+        return true;
+    }
+    if (ctrl && key == Qt::Key_F && document_->PageCount() > 0) {
+        findBar_->Open();
+        return true;
+    }
+    if (key == Qt::Key_F3 && !ctrl) return findBar_->Next(modifiers & Qt::ShiftModifier);
+    if (ctrl && key == Qt::Key_S && form_->Form()->Modified()) {
+        form_->Save(false);
+        return true;
+    }
+    // The panels' keys, while their buttons are on.
+    const std::pair<int, QToolButton *> panels[] = {
+        {Qt::Key_F4, bar_->FOUTLINE()}, {Qt::Key_F12, bar_->FSTRIP()}, {Qt::Key_F11, bar_->FCONTINUOUS()}};
+    for (const auto &[panelKey, button] : panels) {
+        if (key != panelKey || ctrl || !button->isEnabled()) continue;
+        button->click();
+        return true;
+    }
+    return false;
 }
 
 }  // namespace explorer

@@ -534,7 +534,7 @@ TEST_F(DocExplorerTest, NamesThatAreNotUtf8LeadToTheirOwnFiles) {
     EXPECT_EQ(window->Pane()->TextViewer()->toPlainText().trimmed(), "look-alike");
     focusRow(*window, platform::toQString(std::string("pic\xfe.png")));
     window->Pane()->TimerViewTimer();
-    EXPECT_EQ(window->Pane()->Viewer()->Picture().size(), QSize(8, 6));
+    EXPECT_EQ(window->Pane()->PageView()->Viewer()->Picture().size(), QSize(8, 6));
 
     focusRow(*window, platform::toQString(raw));
     window->Tree()->setFocus();
@@ -617,14 +617,14 @@ TEST_F(DocExplorerTest, AfterTextRecognitionThePreviewShowsTheFileAsItIsNow) {
     explorer::TPreviewPane &pane = *window->Pane();
     pane.TimerViewTimer();
     ASSERT_EQ(pane.LastPreviewedPath(), q(docsRoot() / "scan.pdf"));
-    ASSERT_EQ(pane.PageCount(), 1);
+    ASSERT_EQ(pane.Document().PageCount(), 1);
     // Only the command may make the preview read the file again.
     pane.Timer().stop();
     testsupport::MessageBoxAnswers answers;
     window->MenuCommands().Recognise();
     ASSERT_EQ(answers.Texts.size(), 1);
     EXPECT_TRUE(answers.Texts[0].contains(QStringLiteral("Der Text wurde erkannt."))) << answers.Texts[0].toStdString();
-    EXPECT_EQ(pane.PageCount(), 2) << "the preview still shows the file as it was before";
+    EXPECT_EQ(pane.Document().PageCount(), 2) << "the preview still shows the file as it was before";
 }
 
 // "Text erkennen" on a file the safe-write road refuses (here orvik-ocr's part is played by a

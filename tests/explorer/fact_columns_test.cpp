@@ -9,6 +9,7 @@
 #include "explorer/list/folder_list_model.h"
 #include "explorer/list/list_views.h"
 #include "explorer/list/preview_facts_line.h"
+#include "explorer/preview/preview_fact_mark.h"
 #include "explorer/preview/preview_pane.h"
 #include "explorer_window_support.h"
 #include "facts/fact_corrections.h"
@@ -342,20 +343,20 @@ TEST_F(FactColumns, PointingAtAFactTurnsThePreviewToItsPage) {
     ASSERT_TRUE(window->Search().OpenHit(platform::toQString(docs / "strom.pdf"), 0));
     window->Views().SetView(explorer::TListView::Details);
     explorer::TPreviewPane &pane = *window->Pane();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.PageCount() == 2 && pane.PageShown(); }, 60000));
-    ASSERT_EQ(pane.CurrentPage(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.Document().PageCount() == 2 && pane.PageView()->PageShown(); }, 60000));
+    ASSERT_EQ(pane.Document().CurrentPage(), 1);
     QTreeView &details = table(*window);
     emit details.entered(indexOf(*window, "strom.pdf", M::AmountColumn));
-    EXPECT_EQ(pane.CurrentPage(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.FactFrame().has_value(); }, 60000));
+    EXPECT_EQ(pane.Document().CurrentPage(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.Facts()->Frame().has_value(); }, 60000));
     // The words' page is 200 x 300 points; the amount's box is 50 x 12 of them, 188 from the top.
-    const QRectF frame = *pane.FactFrame();
+    const QRectF frame = *pane.Facts()->Frame();
     EXPECT_NEAR(frame.width() / frame.height(), 50.0 / 12.0, 0.2);
     emit details.entered(indexOf(*window, "strom.pdf", M::NameColumn));
-    EXPECT_FALSE(pane.FactFrame());
+    EXPECT_FALSE(pane.Facts()->Frame());
     // Another file's facts are not framed on this one.
     emit details.entered(indexOf(*window, "swm.txt", M::AmountColumn));
-    EXPECT_FALSE(pane.FactFrame());
+    EXPECT_FALSE(pane.Facts()->Frame());
 }
 
 // The line under the preview: the focused file's facts, blank (its room kept) for a file without
@@ -368,7 +369,7 @@ TEST_F(FactColumns, TheFactsLineShowsTheFocusedFilesFactsAndMarksWhereTheyWereRe
     explorer::TPreviewFactsLine &line = window->Facts().Line();
     explorer::TPreviewPane &pane = *window->Pane();
     ASSERT_TRUE(window->Search().OpenHit(platform::toQString(docs / "strom.pdf"), 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.PageCount() == 2 && pane.PageShown(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.Document().PageCount() == 2 && pane.PageView()->PageShown(); }, 60000));
     EXPECT_TRUE(line.isVisible());
     EXPECT_EQ(line.Text(), QString::fromUtf8("Belegdatum 14.12.2026 \u00B7 Absender Stadtwerke München GmbH \u00B7 Art "
                                              "Rechnung \u00B7 Betrag 357,00 \u20AC"));
@@ -384,25 +385,25 @@ TEST_F(FactColumns, TheFactsLineShowsTheFocusedFilesFactsAndMarksWhereTheyWereRe
     };
 
     enter(facts::TField::Sender);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.FactFrame().has_value(); }, 60000));
-    EXPECT_EQ(pane.CurrentPage(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.Facts()->Frame().has_value(); }, 60000));
+    EXPECT_EQ(pane.Document().CurrentPage(), 1);
     // The sender's box is 140 x 12 of the words' 200 x 300 points, 8 from the top.
-    EXPECT_NEAR(pane.FactFrame()->width() / pane.FactFrame()->height(), 140.0 / 12.0, 0.3);
-    EXPECT_NEAR(pane.FactFrame()->top() / pane.FactFrame()->height(), 8.0 / 12.0, 0.1);
+    EXPECT_NEAR(pane.Facts()->Frame()->width() / pane.Facts()->Frame()->height(), 140.0 / 12.0, 0.3);
+    EXPECT_NEAR(pane.Facts()->Frame()->top() / pane.Facts()->Frame()->height(), 8.0 / 12.0, 0.1);
     leave(facts::TField::Sender);
-    EXPECT_FALSE(pane.FactFrame());
+    EXPECT_FALSE(pane.Facts()->Frame());
 
     enter(facts::TField::Amount);
-    EXPECT_EQ(pane.CurrentPage(), 1) << "pointing alone turns no page";
-    EXPECT_FALSE(pane.FactFrame());
+    EXPECT_EQ(pane.Document().CurrentPage(), 1) << "pointing alone turns no page";
+    EXPECT_FALSE(pane.Facts()->Frame());
     QTest::mousePress(line.FactLabel(facts::TField::Amount), Qt::LeftButton);
-    EXPECT_EQ(pane.CurrentPage(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.FactFrame().has_value(); }, 60000));
-    EXPECT_NEAR(pane.FactFrame()->width() / pane.FactFrame()->height(), 50.0 / 12.0, 0.2);
+    EXPECT_EQ(pane.Document().CurrentPage(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.Facts()->Frame().has_value(); }, 60000));
+    EXPECT_NEAR(pane.Facts()->Frame()->width() / pane.Facts()->Frame()->height(), 50.0 / 12.0, 0.2);
     leave(facts::TField::Amount);
-    EXPECT_FALSE(pane.FactFrame());
+    EXPECT_FALSE(pane.Facts()->Frame());
     enter(facts::TField::Kind);
-    EXPECT_FALSE(pane.FactFrame()) << "the kind has no place on a page";
+    EXPECT_FALSE(pane.Facts()->Frame()) << "the kind has no place on a page";
 
     // Through the files the line keeps its height, so the page above it never moves.
     const int paneHeight = pane.height();

@@ -12,6 +12,7 @@
 #include "search/ui/search_box.h"
 #include "support/test_support.h"
 #include "ui/tree/virtual_string_tree.h"
+#include "explorer/preview/preview_side_panels.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -61,7 +62,7 @@ protected:
 TEST_F(PreviewInWindow, F4OpensTheOutlineWhereverTheFocusIs) {
     show("b.pdf");
     explorer::TPreviewPane &pane = *window->Pane();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.PageCount() == 2; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.Document().PageCount() == 2; }, 60000));
     auto *search = window->findChild<search::TSearchBox *>("SEARCHBOX");
     ASSERT_NE(search, nullptr);
     const struct {
@@ -71,23 +72,23 @@ TEST_F(PreviewInWindow, F4OpensTheOutlineWhereverTheFocusIs) {
         {"the file list", [&]() -> QWidget * { return window->Tree(); }},
         {"the search field", [&]() -> QWidget * { search->Open(); return search->Field(); }},
         {"the filter field", [&]() -> QWidget * { window->Views().OpenFilter(); return window->Views().FilterField(); }},
-        {"the page", [&]() -> QWidget * { return pane.Viewer(); }},
+        {"the page", [&]() -> QWidget * { return pane.PageView()->Viewer(); }},
     };
     for (const auto &place : places) {
         SCOPED_TRACE(place.where);
         QWidget *focused = place.focus();
         focused->setFocus();
         QTest::keyClick(focused, Qt::Key_F4);
-        EXPECT_TRUE(pane.OutlineOpen());
+        EXPECT_TRUE(pane.SidePanels()->OutlineOpen());
         focused->setFocus();
         QTest::keyClick(focused, Qt::Key_F4);
-        EXPECT_FALSE(pane.OutlineOpen());
+        EXPECT_FALSE(pane.SidePanels()->OutlineOpen());
     }
     // Another file in the preview: F4 has nothing to open.
     show("a.txt");
     window->Tree()->setFocus();
     QTest::keyClick(window->Tree(), Qt::Key_F4);
-    EXPECT_FALSE(pane.OutlineOpen());
+    EXPECT_FALSE(pane.SidePanels()->OutlineOpen());
     EXPECT_TRUE(window->isVisible());
 }
 

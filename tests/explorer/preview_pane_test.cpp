@@ -1,11 +1,17 @@
 #include "explorer/preview/preview_pane.h"
 
 #include "explorer/preview/continuous_pages.h"
+#include "explorer/preview/continuous_pages_view.h"
 #include "explorer/preview/find_hit_list.h"
 #include "explorer/preview/image_view.h"
+#include "explorer/preview/preview_attachments_line.h"
+#include "explorer/preview/preview_invoice_switch.h"
 #include "explorer/preview/preview_invoice_view.h"
+#include "explorer/preview/preview_messages.h"
 #include "explorer/preview/preview_outline.h"
 #include "explorer/preview/preview_page_strip.h"
+#include "explorer/preview/preview_side_panels.h"
+#include "explorer/preview/preview_text_layer.h"
 #include "explorer/service/file_version.h"
 #include "foundation/document_protocol.h"
 #include "foundation/message_data.h"
@@ -32,6 +38,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -236,11 +243,11 @@ protected:
     void waitForPage()
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!pane->Spinner()->isHidden() && std::chrono::steady_clock::now() < end) {
+        while (!pane->PageView()->Spinner()->isHidden() && std::chrono::steady_clock::now() < end) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        ASSERT_TRUE(pane->Spinner()->isHidden());
+        ASSERT_TRUE(pane->PageView()->Spinner()->isHidden());
     }
     // Three pages shown, the first: "Straße" on page 1, none on page 2, "STRASSE" and "strasse" on page 3.
     void showStreets()
@@ -275,8 +282,8 @@ TEST_F(PreviewPaneTest, AnImpossiblePageCountIsCapped)
     const std::string bytes = testsupport::pdfOfObjects(objects);
     write("claims.pdf", bytes);
     focus("claims.pdf");
-    EXPECT_GE(pane->PageCount(), 1);
-    EXPECT_LE(pane->PageCount(), static_cast<int>(bytes.size()));
+    EXPECT_GE(pane->Document().PageCount(), 1);
+    EXPECT_LE(pane->Document().PageCount(), static_cast<int>(bytes.size()));
     waitForPage();
 }
 
@@ -294,11 +301,11 @@ TEST_F(PreviewPaneTest, AnEncryptedPdfNamesTheReason)
     write("locked.pdf", b.bytes());
     write("broken.pdf", "%PDF-1.4 nothing else");
     focus("locked.pdf");
-    EXPECT_EQ(label(), TPreviewPane::EncryptedPreviewText());
+    EXPECT_EQ(label(), explorer::EncryptedPreviewMessage());
     EXPECT_TRUE(label().contains("Kennwort"));
-    EXPECT_EQ(pane->PageCount(), 0);
+    EXPECT_EQ(pane->Document().PageCount(), 0);
     focus("broken.pdf");
-    EXPECT_EQ(label(), TPreviewPane::DamagedPreviewText());
+    EXPECT_EQ(label(), explorer::DamagedPreviewMessage());
 }
 
 // An encrypted PDF is passed over without a question: focused, it shows why it has no preview.
@@ -316,8 +323,8 @@ TEST_F(PreviewPaneTest, AnEncryptedPdfAsksOnlyWhenTheUserAsks)
     answers = {QStringLiteral("falsch"), QStringLiteral("Grüße")};
     focus("locked.pdf");
     EXPECT_TRUE(asked.empty()) << "asked while the focus only moved onto the file";
-    EXPECT_EQ(label(), TPreviewPane::EncryptedPreviewText());
-    EXPECT_EQ(pane->PageCount(), 0);
+    EXPECT_EQ(label(), explorer::EncryptedPreviewMessage());
+    EXPECT_EQ(pane->Document().PageCount(), 0);
     EXPECT_EQ(server.starts, 0);
 
     QString statusText;
@@ -328,9 +335,9 @@ TEST_F(PreviewPaneTest, AnEncryptedPdfAsksOnlyWhenTheUserAsks)
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0], std::make_pair(QStringLiteral("locked.pdf"), false));
     EXPECT_EQ(asked[1], std::make_pair(QStringLiteral("locked.pdf"), true)) << "the second question notes the wrong one";
-    EXPECT_EQ(pane->PageCount(), 2);
+    EXPECT_EQ(pane->Document().PageCount(), 2);
     waitForPage();
-    EXPECT_TRUE(pane->PageShown());
+    EXPECT_TRUE(pane->PageView()->PageShown());
     ASSERT_EQ(server.passwords.size(), 1u);
     EXPECT_EQ(server.passwords[0], "Gr\xC3\xBC\xC3\x9F" "e");
 
@@ -339,7 +346,7 @@ TEST_F(PreviewPaneTest, AnEncryptedPdfAsksOnlyWhenTheUserAsks)
     EXPECT_EQ(server.passwords.back(), "") << "no password for a plain file";
     focus("locked.pdf");
     EXPECT_EQ(asked.size(), 2u) << "asked once per file";
-    EXPECT_EQ(pane->PageCount(), 2);
+    EXPECT_EQ(pane->Document().PageCount(), 2);
     waitForPage();  // page 1 from the cache
     pane->ShowPage(2);
     waitForPage();
@@ -347,7 +354,7 @@ TEST_F(PreviewPaneTest, AnEncryptedPdfAsksOnlyWhenTheUserAsks)
 
     // An empty user password opens without a question.
     focus("open.pdf");
-    EXPECT_EQ(pane->PageCount(), 2);
+    EXPECT_EQ(pane->Document().PageCount(), 2);
     waitForPage();
 
     // A click on the message beside its links asks too; cancelled, the message stays, and
@@ -359,14 +366,14 @@ TEST_F(PreviewPaneTest, AnEncryptedPdfAsksOnlyWhenTheUserAsks)
     QTest::mouseClick(pane->EmptyLabel(), Qt::LeftButton, {}, beside);
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[2], std::make_pair(QStringLiteral("other.pdf"), false));
-    EXPECT_EQ(label(), TPreviewPane::EncryptedPreviewText());
-    EXPECT_EQ(pane->PageCount(), 0);
+    EXPECT_EQ(label(), explorer::EncryptedPreviewMessage());
+    EXPECT_EQ(pane->Document().PageCount(), 0);
     focus("plain.pdf");
     waitForPage();
     QTest::mouseClick(pane->EmptyLabel(), Qt::LeftButton, {}, beside);
     focus("other.pdf");
     EXPECT_EQ(asked.size(), 3u) << "a click beside a page asks nothing, nor does coming back";
-    EXPECT_EQ(label(), TPreviewPane::EncryptedPreviewText());
+    EXPECT_EQ(label(), explorer::EncryptedPreviewMessage());
     EXPECT_FALSE(pane->Passwords().Find((dir / "other.pdf").string()));
 }
 
@@ -396,20 +403,20 @@ TEST_F(PreviewPaneTest, NothingOfTheLastFileStaysWhenTheFocusMoves)
     const auto expectNothingOfA = [&](const char *when) {
         SCOPED_TRACE(when);
         EXPECT_EQ(bluePixels(), 0);
-        EXPECT_FALSE(pane->PageShown());
-        EXPECT_TRUE(pane->HLPageCount()->isHidden());
-        EXPECT_TRUE(pane->FPAGELAST()->isHidden());
-        EXPECT_FALSE(pane->FPAGENEXT()->isEnabled());
-        EXPECT_FALSE(pane->PageBox()->isVisible());
-        EXPECT_FALSE(pane->F100()->isEnabled());
+        EXPECT_FALSE(pane->PageView()->PageShown());
+        EXPECT_TRUE(pane->PageBar()->HLPageCount()->isHidden());
+        EXPECT_TRUE(pane->PageBar()->FPAGELAST()->isHidden());
+        EXPECT_FALSE(pane->PageBar()->FPAGENEXT()->isEnabled());
+        EXPECT_FALSE(pane->PageBar()->PageBox()->isVisible());
+        EXPECT_FALSE(pane->PageBar()->F100()->isEnabled());
     };
     const struct {
         const char *file;
         bool recordChange;  // false: the list was refilled at once
         QString message;     // empty: a page on its way
     } cases[] = {
-        {"locked.pdf", true, TPreviewPane::EncryptedPreviewText()},
-        {"broken.pdf", true, TPreviewPane::DamagedPreviewText()},
+        {"locked.pdf", true, explorer::EncryptedPreviewMessage()},
+        {"broken.pdf", true, explorer::DamagedPreviewMessage()},
         {"slow.pdf", true, QString()},
         {"later.pdf", false, QString()},
     };
@@ -419,9 +426,9 @@ TEST_F(PreviewPaneTest, NothingOfTheLastFileStaysWhenTheFocusMoves)
         waitForPage();
         pane->ShowPage(2);
         waitForPage();
-        pane->Viewer()->ZoomStep(true);
-        QTest::mouseClick(pane->HLPageCount(), Qt::LeftButton);
-        ASSERT_TRUE(pane->PageBox()->isVisible());
+        pane->PageView()->Viewer()->ZoomStep(true);
+        QTest::mouseClick(pane->PageBar()->HLPageCount(), Qt::LeftButton);
+        ASSERT_TRUE(pane->PageBar()->PageBox()->isVisible());
         ASSERT_GT(bluePixels(), 1000);
 
         server.hold = true;  // the slow file's page does not come
@@ -429,7 +436,7 @@ TEST_F(PreviewPaneTest, NothingOfTheLastFileStaysWhenTheFocusMoves)
         if (c.recordChange) {
             pane->DataRecordChanged();
             expectNothingOfA("at the record change");
-            EXPECT_EQ(pane->Viewer()->Scale(), 1.0);
+            EXPECT_EQ(pane->PageView()->Viewer()->Scale(), 1.0);
         }
         int opening = 0;
         pane->OnStatusText = [&](const QString &html) {
@@ -443,7 +450,7 @@ TEST_F(PreviewPaneTest, NothingOfTheLastFileStaysWhenTheFocusMoves)
         EXPECT_EQ(opening, 1);
         if (c.message.isEmpty()) {
             EXPECT_EQ(bluePixels(), 0) << "the blank page until the slow page comes";
-            EXPECT_FALSE(pane->Spinner()->isHidden());
+            EXPECT_FALSE(pane->PageView()->Spinner()->isHidden());
         } else {
             expectNothingOfA("after the preview");
             EXPECT_EQ(label(), c.message);
@@ -471,19 +478,19 @@ TEST_F(PreviewPaneTest, AFileThatCannotOpenSaysWhy)
         const char *file;
         QString text;
     } cases[] = {
-        {"text.pdf", TPreviewPane::NotPdfPreviewText()},
-        {"notes.doc", TPreviewPane::NoPreviewText()},
-        {"broken.pdf", TPreviewPane::DamagedPreviewText()},
-        {"certificate.pdf", TPreviewPane::UnsupportedEncryptionPreviewText(QStringLiteral("Adobe.PubSec"))},
+        {"text.pdf", explorer::NotPdfPreviewMessage()},
+        {"notes.doc", explorer::NoPreviewMessage()},
+        {"broken.pdf", explorer::DamagedPreviewMessage()},
+        {"certificate.pdf", explorer::UnsupportedEncryptionPreviewMessage(QStringLiteral("Adobe.PubSec"))},
     };
     for (const auto &c : cases) {
         focus(QString::fromUtf8(c.file));
         EXPECT_EQ(label(), c.text) << c.file;
-        EXPECT_EQ(pane->PageCount(), 0) << c.file;
+        EXPECT_EQ(pane->Document().PageCount(), 0) << c.file;
     }
-    EXPECT_TRUE(TPreviewPane::UnsupportedEncryptionPreviewText(QStringLiteral("Adobe.PubSec")).contains("Zertifikat"));
-    EXPECT_TRUE(TPreviewPane::NotPdfPreviewText().contains("keine PDF-Datei"));
-    EXPECT_TRUE(TPreviewPane::DamagedPreviewText().contains("beschädigt"));
+    EXPECT_TRUE(explorer::UnsupportedEncryptionPreviewMessage(QStringLiteral("Adobe.PubSec")).contains("Zertifikat"));
+    EXPECT_TRUE(explorer::NotPdfPreviewMessage().contains("keine PDF-Datei"));
+    EXPECT_TRUE(explorer::DamagedPreviewMessage().contains("beschädigt"));
     EXPECT_TRUE(asked.empty());
 }
 
@@ -494,9 +501,9 @@ TEST_F(PreviewPaneTest, ALongMessageWrapsInsideANarrowPane)
     pane->show();
     row.listEmpty = false;
     row.fileName = "locked.pdf";
-    pane->SetEmptyText(TPreviewPane::EncryptedPreviewText());
+    pane->SetEmptyText(explorer::EncryptedPreviewMessage());
     focus("missing.pdf");
-    pane->EmptyLabel()->SetHTMLText(TPreviewPane::EncryptedPreviewText());
+    pane->EmptyLabel()->SetHTMLText(explorer::EncryptedPreviewMessage());
     for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
     const QRect shown = pane->EmptyLabel()->geometry().translated(pane->EmptyLabel()->parentWidget()->mapTo(pane.get(), QPoint()));
     EXPECT_LE(shown.right(), pane->width()) << "the label reaches beyond the pane";
@@ -543,9 +550,9 @@ TEST_F(PreviewPaneTest, AMessageLinkStaysOnOneLine)
     for (int width = 260; width <= 700; width += 20) {
         SCOPED_TRACE(width);
         pane->resize(width, 400);
-        const int alone = lastLinkLineWidth(TPreviewPane::NoPreviewText());
+        const int alone = lastLinkLineWidth(explorer::NoPreviewMessage());
         ASSERT_GT(alone, 20);
-        EXPECT_GE(lastLinkLineWidth(TPreviewPane::EncryptedPreviewText()), alone - 2) << "a link broken over two lines";
+        EXPECT_GE(lastLinkLineWidth(explorer::EncryptedPreviewMessage()), alone - 2) << "a link broken over two lines";
     }
 }
 
@@ -553,7 +560,7 @@ TEST_F(PreviewPaneTest, PageButtonsFollowPageAndCount)
 {
     write("twelve.pdf", makePdf(12));
     focus("twelve.pdf");
-    ASSERT_EQ(pane->PageCount(), 12);
+    ASSERT_EQ(pane->Document().PageCount(), 12);
     struct Case {
         int show, page;
         bool first, prior, next, last;
@@ -567,24 +574,24 @@ TEST_F(PreviewPaneTest, PageButtonsFollowPageAndCount)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.show);
         pane->ShowPage(c.show);
-        EXPECT_EQ(pane->CurrentPage(), c.page);
-        EXPECT_EQ(pane->FPAGE1()->isEnabled(), c.first);
-        EXPECT_EQ(pane->FPAGEPRIOR()->isEnabled(), c.prior);
-        EXPECT_EQ(pane->FPAGENEXT()->isEnabled(), c.next);
-        EXPECT_EQ(pane->FPAGELAST()->isEnabled(), c.last);
-        EXPECT_FALSE(pane->FPAGELAST()->isHidden());
-        EXPECT_EQ(pane->FPAGELAST()->text(), "12");
-        EXPECT_EQ(pane->HLPageCount()->GetHtmlText(), QStringLiteral("Seite <b>") + QString::number(c.page));
-        EXPECT_FALSE(pane->HLPageCount()->isHidden());
+        EXPECT_EQ(pane->Document().CurrentPage(), c.page);
+        EXPECT_EQ(pane->PageBar()->FPAGE1()->isEnabled(), c.first);
+        EXPECT_EQ(pane->PageBar()->FPAGEPRIOR()->isEnabled(), c.prior);
+        EXPECT_EQ(pane->PageBar()->FPAGENEXT()->isEnabled(), c.next);
+        EXPECT_EQ(pane->PageBar()->FPAGELAST()->isEnabled(), c.last);
+        EXPECT_FALSE(pane->PageBar()->FPAGELAST()->isHidden());
+        EXPECT_EQ(pane->PageBar()->FPAGELAST()->text(), "12");
+        EXPECT_EQ(pane->PageBar()->HLPageCount()->GetHtmlText(), QStringLiteral("Seite <b>") + QString::number(c.page));
+        EXPECT_FALSE(pane->PageBar()->HLPageCount()->isHidden());
     }
-    pane->FPAGEPRIOR()->click();
-    EXPECT_EQ(pane->CurrentPage(), 11);
-    pane->FPAGE1()->click();
-    EXPECT_EQ(pane->CurrentPage(), 1);
-    pane->FPAGENEXT()->click();
-    EXPECT_EQ(pane->CurrentPage(), 2);
-    pane->FPAGELAST()->click();
-    EXPECT_EQ(pane->CurrentPage(), 12);
+    pane->PageBar()->FPAGEPRIOR()->click();
+    EXPECT_EQ(pane->Document().CurrentPage(), 11);
+    pane->PageBar()->FPAGE1()->click();
+    EXPECT_EQ(pane->Document().CurrentPage(), 1);
+    pane->PageBar()->FPAGENEXT()->click();
+    EXPECT_EQ(pane->Document().CurrentPage(), 2);
+    pane->PageBar()->FPAGELAST()->click();
+    EXPECT_EQ(pane->Document().CurrentPage(), 12);
     waitForPage();
 }
 
@@ -594,7 +601,7 @@ TEST_F(PreviewPaneTest, APageNumberTypedInThePageBoxShowsThatPage)
 {
     write("twelve.pdf", makePdf(12));
     focus("twelve.pdf");
-    ASSERT_EQ(pane->PageCount(), 12);
+    ASSERT_EQ(pane->Document().PageCount(), 12);
     pane->show();
     struct Case {
         QString typed;
@@ -605,20 +612,20 @@ TEST_F(PreviewPaneTest, APageNumberTypedInThePageBoxShowsThatPage)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.toStdString() + " " + std::to_string(c.key));
-        QTest::mouseClick(pane->HLPageCount(), Qt::LeftButton);
-        ASSERT_TRUE(pane->PageBox()->isVisible());
-        EXPECT_EQ(pane->PageBox()->text(), QString::number(pane->CurrentPage()));
-        pane->PageBox()->selectAll();
-        QTest::keyClicks(pane->PageBox(), c.typed);
-        if (c.typed.isEmpty()) QTest::keyClick(pane->PageBox(), Qt::Key_Backspace);
-        QTest::keyClick(pane->PageBox(), static_cast<Qt::Key>(c.key));
-        EXPECT_FALSE(pane->PageBox()->isVisible());
-        EXPECT_EQ(pane->CurrentPage(), c.page);
-        EXPECT_EQ(pane->HLPageCount()->GetHtmlText(), QStringLiteral("Seite <b>") + QString::number(c.page));
+        QTest::mouseClick(pane->PageBar()->HLPageCount(), Qt::LeftButton);
+        ASSERT_TRUE(pane->PageBar()->PageBox()->isVisible());
+        EXPECT_EQ(pane->PageBar()->PageBox()->text(), QString::number(pane->Document().CurrentPage()));
+        pane->PageBar()->PageBox()->selectAll();
+        QTest::keyClicks(pane->PageBar()->PageBox(), c.typed);
+        if (c.typed.isEmpty()) QTest::keyClick(pane->PageBar()->PageBox(), Qt::Key_Backspace);
+        QTest::keyClick(pane->PageBar()->PageBox(), static_cast<Qt::Key>(c.key));
+        EXPECT_FALSE(pane->PageBar()->PageBox()->isVisible());
+        EXPECT_EQ(pane->Document().CurrentPage(), c.page);
+        EXPECT_EQ(pane->PageBar()->HLPageCount()->GetHtmlText(), QStringLiteral("Seite <b>") + QString::number(c.page));
     }
-    pane->DisablePageControls();  // a folder row: the label takes no clicks
-    QTest::mouseClick(pane->HLPageCount(), Qt::LeftButton);
-    EXPECT_FALSE(pane->PageBox()->isVisible());
+    pane->PageBar()->Disable();  // a folder row: the label takes no clicks
+    QTest::mouseClick(pane->PageBar()->HLPageCount(), Qt::LeftButton);
+    EXPECT_FALSE(pane->PageBar()->PageBox()->isVisible());
     waitForPage();
 }
 
@@ -626,23 +633,23 @@ TEST_F(PreviewPaneTest, OnePagePdfShowsItsPageWithoutPageButtons)
 {
     write("one.pdf", makePdf(1));
     focus("one.pdf");
-    EXPECT_EQ(pane->PageCount(), 1);
-    EXPECT_TRUE(pane->FPAGELAST()->isHidden());
-    EXPECT_TRUE(pane->HLPageCount()->isHidden());
-    EXPECT_FALSE(pane->FPAGE1()->isEnabled());
-    EXPECT_FALSE(pane->Spinner()->isHidden());
+    EXPECT_EQ(pane->Document().PageCount(), 1);
+    EXPECT_TRUE(pane->PageBar()->FPAGELAST()->isHidden());
+    EXPECT_TRUE(pane->PageBar()->HLPageCount()->isHidden());
+    EXPECT_FALSE(pane->PageBar()->FPAGE1()->isEnabled());
+    EXPECT_FALSE(pane->PageView()->Spinner()->isHidden());
     waitForPage();
     EXPECT_EQ(server.starts, 1);
-    pane->DisablePageControls();  // the main window on a folder row
-    EXPECT_FALSE(pane->F100()->isEnabled());
+    pane->PageBar()->Disable();  // the main window on a folder row
+    EXPECT_FALSE(pane->PageBar()->F100()->isEnabled());
     pane->UpdatePageButtons();
-    EXPECT_TRUE(pane->HLPageCount()->isEnabled());
-    EXPECT_EQ(pane->Viewer()->Picture().size(), QSize(300, 400));
-    EXPECT_TRUE(pane->PageShown());
-    EXPECT_TRUE(pane->F100()->isEnabled());
-    EXPECT_TRUE(pane->FROTATE()->isEnabled());
-    pane->FROTATE()->click();
-    EXPECT_EQ(pane->Viewer()->Picture().size(), QSize(400, 300));
+    EXPECT_TRUE(pane->PageBar()->HLPageCount()->isEnabled());
+    EXPECT_EQ(pane->PageView()->Viewer()->Picture().size(), QSize(300, 400));
+    EXPECT_TRUE(pane->PageView()->PageShown());
+    EXPECT_TRUE(pane->PageBar()->F100()->isEnabled());
+    EXPECT_TRUE(pane->PageBar()->FROTATE()->isEnabled());
+    pane->PageBar()->FROTATE()->click();
+    EXPECT_EQ(pane->PageView()->Viewer()->Picture().size(), QSize(400, 300));
 }
 
 // A page tree too costly to count within the budget: the page bar says the count is unknown, and
@@ -654,13 +661,13 @@ TEST_F(PreviewPaneTest, APageCountPastItsBudgetIsUnknownAndThePageStillShows)
     options.PageCountBudget = std::chrono::milliseconds(1);
     makePane(std::move(options));
     focus("page_tree_1m_kids_packed.pdf");
-    EXPECT_EQ(pane->HLPageCount()->GetHtmlText(), QStringLiteral("Seitenzahl nicht ermittelbar"));
-    EXPECT_FALSE(pane->HLPageCount()->isHidden());
-    EXPECT_FALSE(pane->FPAGENEXT()->isEnabled());
+    EXPECT_EQ(pane->PageBar()->HLPageCount()->GetHtmlText(), QStringLiteral("Seitenzahl nicht ermittelbar"));
+    EXPECT_FALSE(pane->PageBar()->HLPageCount()->isHidden());
+    EXPECT_FALSE(pane->PageBar()->FPAGENEXT()->isEnabled());
     waitForPage();
     EXPECT_EQ(server.starts, 1);
-    EXPECT_EQ(pane->Viewer()->Picture().size(), QSize(300, 400));
-    EXPECT_TRUE(pane->PageShown());
+    EXPECT_EQ(pane->PageView()->Viewer()->Picture().size(), QSize(300, 400));
+    EXPECT_TRUE(pane->PageView()->PageShown());
 }
 
 // While the page has the focus, PageDown and PageUp turn pages, Home and End go to the first and
@@ -669,9 +676,9 @@ TEST_F(PreviewPaneTest, PageKeysTurnPagesAndZoom)
 {
     write("four.pdf", makePdf(4));
     focus("four.pdf");
-    ASSERT_EQ(pane->PageCount(), 4);
+    ASSERT_EQ(pane->Document().PageCount(), 4);
     pane->show();
-    EXPECT_EQ(pane->Viewer()->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(pane->PageView()->Viewer()->focusPolicy(), Qt::StrongFocus);
     struct Case {
         Qt::Key key;
         int page;
@@ -681,11 +688,11 @@ TEST_F(PreviewPaneTest, PageKeysTurnPagesAndZoom)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
-        QTest::keyClick(pane->Viewer(), c.key);
-        EXPECT_EQ(pane->CurrentPage(), c.page);
+        QTest::keyClick(pane->PageView()->Viewer(), c.key);
+        EXPECT_EQ(pane->Document().CurrentPage(), c.page);
     }
     waitForPage();
-    explorer::ImageView &view = *pane->Viewer();
+    explorer::ImageView &view = *pane->PageView()->Viewer();
     view.SetScale(1.0);
     const double in[] = {1.25, 1.5, 2.0, 3.0, 4.0};
     for (const double scale : in) {
@@ -713,15 +720,15 @@ TEST_F(PreviewPaneTest, WholePageFitsBothWays)
     pane->show();
     focus("one.pdf");
     waitForPage();
-    explorer::ImageView &view = *pane->Viewer();
-    ASSERT_FALSE(pane->FWHOLE()->isChecked());
+    explorer::ImageView &view = *pane->PageView()->Viewer();
+    ASSERT_FALSE(pane->PageBar()->FWHOLE()->isChecked());
     const QSize area = view.maximumViewportSize();
     EXPECT_DOUBLE_EQ(view.Scale(), 1.0) << "by one side: the width fits, the page scrolls";
-    pane->FWHOLE()->click();
+    pane->PageBar()->FWHOLE()->click();
     EXPECT_TRUE(view.WholePage());
     EXPECT_NEAR(view.Scale(), (area.height() - 20.0) / 400, 1e-9);
     EXPECT_LE(400 * view.Scale(), view.viewport()->height());
-    pane->FWHOLE()->click();
+    pane->PageBar()->FWHOLE()->click();
     EXPECT_DOUBLE_EQ(view.Scale(), 1.0);
 }
 
@@ -737,14 +744,14 @@ TEST_F(PreviewPaneTest, WholePageIsKeptInTheSettings)
     options.WholePageKey = explorer::kWholePageSettingsKey;
     {
         TPreviewPane first([this] { return row; }, options);
-        EXPECT_FALSE(first.FWHOLE()->isChecked());
-        first.FWHOLE()->setEnabled(true);
-        first.FWHOLE()->click();
+        EXPECT_FALSE(first.PageBar()->FWHOLE()->isChecked());
+        first.PageBar()->FWHOLE()->setEnabled(true);
+        first.PageBar()->FWHOLE()->click();
     }
     EXPECT_NE(testsupport::readFile(dir / "settings" / "UserMode.INI").find("Orvik.GanzeSeite=1"), std::string::npos);
     TPreviewPane second([this] { return row; }, options);
-    EXPECT_TRUE(second.FWHOLE()->isChecked());
-    EXPECT_TRUE(second.Viewer()->WholePage());
+    EXPECT_TRUE(second.PageBar()->FWHOLE()->isChecked());
+    EXPECT_TRUE(second.PageView()->Viewer()->WholePage());
 }
 
 TEST(SharpPageDpi, FollowsTheZoomUpToTheLongestSide)
@@ -772,7 +779,7 @@ TEST_F(PreviewPaneTest, AZoomPastOneToOneAsksForASharpPage)
     pane->show();
     focus("one.pdf");
     waitForPage();
-    explorer::ImageView &view = *pane->Viewer();
+    explorer::ImageView &view = *pane->PageView()->Viewer();
     view.SetScale(4.0);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (view.SharpFactor() < 3.9 && std::chrono::steady_clock::now() < end) {
@@ -815,36 +822,36 @@ TEST_F(PreviewPaneTest, FindMarksEveryHitAndSkipsPagesWithout)
     showStreets();
     int used = 0;
     QObject::connect(pane.get(), &TPreviewPane::findUsed, [&] { ++used; });
-    EXPECT_FALSE(pane->FindNext(false)) << "no find yet";
+    EXPECT_FALSE(pane->FindBar()->Next(false)) << "no find yet";
     ASSERT_TRUE(pane->TakeKey(Qt::Key_F, Qt::ControlModifier));
-    EXPECT_TRUE(pane->FindBarOpen());
+    EXPECT_TRUE(pane->FindBar()->IsOpen());
     EXPECT_EQ(used, 1);
-    pane->FindBox()->setText(QStringLiteral("strasse"));
-    QTest::keyClick(pane->FindBox(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return pane->FindCount() == QStringLiteral("1 von 3"); })) << pane->FindCount().toStdString();
-    EXPECT_EQ(pane->CurrentPage(), 1);
-    ASSERT_TRUE(waitUntil([&] { return pane->Viewer()->Overlays().size() == 1; }));
+    pane->FindBar()->Box()->setText(QStringLiteral("strasse"));
+    QTest::keyClick(pane->FindBar()->Box(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return pane->FindBar()->Count() == QStringLiteral("1 von 3"); })) << pane->FindBar()->Count().toStdString();
+    EXPECT_EQ(pane->Document().CurrentPage(), 1);
+    ASSERT_TRUE(waitUntil([&] { return pane->PageView()->Viewer()->Overlays().size() == 1; }));
     // The mark is the word's box on the 300 x 400 picture of the 200 x 300 point page.
-    const QRectF mark = pane->Viewer()->Overlays()[0].rect;
+    const QRectF mark = pane->PageView()->Viewer()->Overlays()[0].rect;
     const foundation::DocRect word = server.words[1].words[3].box;
     EXPECT_EQ(mark, QRectF(QPointF(word.x0, word.y0) * 1.5, QPointF(word.x1, word.y1) * 1.5));
-    EXPECT_EQ(pane->Viewer()->Picture().pixel(QPoint(20, 65)), pane->Viewer()->Picture().pixel(QPoint(5, 5)))
+    EXPECT_EQ(pane->PageView()->Viewer()->Picture().pixel(QPoint(20, 65)), pane->PageView()->Viewer()->Picture().pixel(QPoint(5, 5)))
         << "the mark is not burnt into the page image";
     // F3: page 2 has none, so page 3, both of its hits, then round to page 1.
     EXPECT_TRUE(pane->TakeKey(Qt::Key_F3, Qt::NoModifier));
-    ASSERT_TRUE(waitUntil([&] { return pane->CurrentPage() == 3 && pane->Viewer()->Overlays().size() == 2; }));
-    EXPECT_EQ(pane->FindCount(), QStringLiteral("2 von 3"));
-    EXPECT_TRUE(pane->FindNext(false));
-    EXPECT_EQ(pane->FindCount(), QStringLiteral("3 von 3"));
-    EXPECT_TRUE(pane->FindNext(false));
-    ASSERT_TRUE(waitUntil([&] { return pane->CurrentPage() == 1; }));
-    EXPECT_EQ(pane->FindCount(), QStringLiteral("1 von 3"));
+    ASSERT_TRUE(waitUntil([&] { return pane->Document().CurrentPage() == 3 && pane->PageView()->Viewer()->Overlays().size() == 2; }));
+    EXPECT_EQ(pane->FindBar()->Count(), QStringLiteral("2 von 3"));
+    EXPECT_TRUE(pane->FindBar()->Next(false));
+    EXPECT_EQ(pane->FindBar()->Count(), QStringLiteral("3 von 3"));
+    EXPECT_TRUE(pane->FindBar()->Next(false));
+    ASSERT_TRUE(waitUntil([&] { return pane->Document().CurrentPage() == 1; }));
+    EXPECT_EQ(pane->FindBar()->Count(), QStringLiteral("1 von 3"));
     EXPECT_TRUE(pane->TakeKey(Qt::Key_F3, Qt::ShiftModifier));
-    ASSERT_TRUE(waitUntil([&] { return pane->CurrentPage() == 3; }));
-    EXPECT_EQ(pane->FindCount(), QStringLiteral("3 von 3"));
+    ASSERT_TRUE(waitUntil([&] { return pane->Document().CurrentPage() == 3; }));
+    EXPECT_EQ(pane->FindBar()->Count(), QStringLiteral("3 von 3"));
     waitForPage();
     EXPECT_TRUE(pane->TakeKey(Qt::Key_Escape, Qt::NoModifier));
-    EXPECT_FALSE(pane->FindBarOpen());
+    EXPECT_FALSE(pane->FindBar()->IsOpen());
     EXPECT_FALSE(pane->TakeKey(Qt::Key_Escape, Qt::NoModifier)) << "with the bar closed Escape is the window's";
 }
 
@@ -861,33 +868,33 @@ TEST_F(PreviewPaneTest, MarkFindMarksTheSearchWordsWithoutTheFocus)
     waitForPage();
     pane->ShowPage(2);
     waitForPage();
-    pane->Viewer()->setFocus();
+    pane->PageView()->Viewer()->setFocus();
     int used = 0;
     QObject::connect(pane.get(), &TPreviewPane::findUsed, [&] { ++used; });
     pane->MarkFind(explorer::FindQueryOf(search::ParseQuery(" rechnung* \"max mueller\" "), QStringLiteral(" rechnung* \"max mueller\" ")));
-    EXPECT_TRUE(pane->FindBarOpen());
-    EXPECT_EQ(pane->FindBox()->text(), QStringLiteral("rechnung* \"max mueller\""));
-    EXPECT_EQ(pane->focusWidget(), pane->Viewer()) << "the focus stays where it was";
+    EXPECT_TRUE(pane->FindBar()->IsOpen());
+    EXPECT_EQ(pane->FindBar()->Box()->text(), QStringLiteral("rechnung* \"max mueller\""));
+    EXPECT_EQ(pane->focusWidget(), pane->PageView()->Viewer()) << "the focus stays where it was";
     EXPECT_EQ(used, 0) << "F3 stays with the find used last";
     // One mark a word: "Stromrechnung", then the phrase's "Max" and "Müller", not the lone "Max".
-    ASSERT_TRUE(waitUntil([&] { return pane->Viewer()->Overlays().size() == 3; })) << pane->Viewer()->Overlays().size();
-    const std::vector<explorer::TOverlayRect> marks = pane->Viewer()->Overlays();
+    ASSERT_TRUE(waitUntil([&] { return pane->PageView()->Viewer()->Overlays().size() == 3; })) << pane->PageView()->Viewer()->Overlays().size();
+    const std::vector<explorer::TOverlayRect> marks = pane->PageView()->Viewer()->Overlays();
     const int words[] = {0, 2, 3};
     for (int i = 0; i < 3; ++i) {
         const foundation::DocRect word = server.words[2].words[static_cast<std::size_t>(words[i])].box;
         EXPECT_EQ(marks[static_cast<std::size_t>(i)].rect, QRectF(QPointF(word.x0, word.y0) * 1.5, QPointF(word.x1, word.y1) * 1.5)) << i;
         EXPECT_EQ(marks[static_cast<std::size_t>(i)].colour, marks[0].colour) << "no hit is current yet";
     }
-    ASSERT_TRUE(waitUntil([&] { return pane->FindCount() == QStringLiteral("2 Treffer"); })) << pane->FindCount().toStdString();
-    EXPECT_TRUE(pane->FindNext(false));
-    EXPECT_EQ(pane->FindCount(), QStringLiteral("1 von 2"));
-    EXPECT_EQ(pane->CurrentPage(), 2);
+    ASSERT_TRUE(waitUntil([&] { return pane->FindBar()->Count() == QStringLiteral("2 Treffer"); })) << pane->FindBar()->Count().toStdString();
+    EXPECT_TRUE(pane->FindBar()->Next(false));
+    EXPECT_EQ(pane->FindBar()->Count(), QStringLiteral("1 von 2"));
+    EXPECT_EQ(pane->Document().CurrentPage(), 2);
 
     write("note.txt", "Stromrechnung");
     focus("note.txt");
     pane->MarkFind(explorer::FindQueryOf(QStringLiteral("rechnung")));
-    EXPECT_FALSE(pane->FindBarOpen());
-    EXPECT_TRUE(pane->FindCount().isEmpty());
+    EXPECT_FALSE(pane->FindBar()->IsOpen());
+    EXPECT_TRUE(pane->FindBar()->Count().isEmpty());
 }
 
 // Other programs change a shown file in their ways: text recognition appends an update (and may
@@ -935,10 +942,10 @@ TEST_F(PreviewPaneTest, AFileChangedOnDiskIsReadAnewForTheFindAndItsPages)
         focus(QString::fromStdString(name));
         waitForPage();
         // The page's words read before the find, so that no request of the find is still on its way.
-        ASSERT_TRUE(waitUntil([&] { return pane->PageWordsShown().has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return pane->PageView()->Text().Words().has_value(); }));
         pane->MarkFind(explorer::FindQueryOf(QStringLiteral("Kilowatt")));
-        ASSERT_TRUE(waitUntil([&] { return pane->FindCount() == QStringLiteral("Nicht gefunden"); }))
-            << pane->FindCount().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return pane->FindBar()->Count() == QStringLiteral("Nicht gefunden"); }))
+            << pane->FindBar()->Count().toStdString();
         int starts = 0;
         {
             std::lock_guard guard(server.mutex);
@@ -949,8 +956,8 @@ TEST_F(PreviewPaneTest, AFileChangedOnDiskIsReadAnewForTheFindAndItsPages)
         // As a search hit opens it: the row previewed at once, then the query marked.
         focus(QString::fromStdString(name));
         pane->MarkFind(explorer::FindQueryOf(QStringLiteral("Kilowatt")));
-        EXPECT_TRUE(waitUntil([&] { return pane->FindCount() == QStringLiteral("1 Treffer"); })) << pane->FindCount().toStdString();
-        EXPECT_EQ(pane->PageCount(), c.pages);
+        EXPECT_TRUE(waitUntil([&] { return pane->FindBar()->Count() == QStringLiteral("1 Treffer"); })) << pane->FindBar()->Count().toStdString();
+        EXPECT_EQ(pane->Document().PageCount(), c.pages);
         waitForPage();
         std::lock_guard guard(server.mutex);
         EXPECT_GT(server.starts, starts) << "the page image of the file before was shown";
@@ -967,8 +974,8 @@ TEST_F(PreviewPaneTest, TheTimerReadsAChangedFileOnceTheChangeRests)
     waitForPage();
     pane->ShowPage(2);
     waitForPage();
-    ASSERT_TRUE(waitUntil([&] { return pane->PageWordsShown().has_value(); }));
-    EXPECT_TRUE(pane->PageWordsShown()->words.empty());
+    ASSERT_TRUE(waitUntil([&] { return pane->PageView()->Text().Words().has_value(); }));
+    EXPECT_TRUE(pane->PageView()->Text().Words()->words.empty());
     {
         std::lock_guard guard(server.mutex);
         server.words[2] = wordsOf({{"Kilowatt", 0}});
@@ -978,14 +985,14 @@ TEST_F(PreviewPaneTest, TheTimerReadsAChangedFileOnceTheChangeRests)
     QCoreApplication::processEvents();
     pane->TimerViewTimer();
     pane->Timer().stop();
-    EXPECT_EQ(pane->PageCount(), 2) << "read at the first sight of a change, which may still go on";
+    EXPECT_EQ(pane->Document().PageCount(), 2) << "read at the first sight of a change, which may still go on";
     pane->TimerViewTimer();
     pane->Timer().stop();
-    EXPECT_EQ(pane->PageCount(), 3);
-    EXPECT_EQ(pane->CurrentPage(), 2);
+    EXPECT_EQ(pane->Document().PageCount(), 3);
+    EXPECT_EQ(pane->Document().CurrentPage(), 2);
     waitForPage();
-    ASSERT_TRUE(waitUntil([&] { return pane->PageWordsShown().has_value() && !pane->PageWordsShown()->words.empty(); }));
-    EXPECT_EQ(pane->PageWordsShown()->words[0].text, "Kilowatt");
+    ASSERT_TRUE(waitUntil([&] { return pane->PageView()->Text().Words().has_value() && !pane->PageView()->Text().Words()->words.empty(); }));
+    EXPECT_EQ(pane->PageView()->Text().Words()->words[0].text, "Kilowatt");
 }
 
 // The find goes on over a file read anew: its new pages are searched; a file that is no PDF any
@@ -1001,22 +1008,22 @@ TEST_F(PreviewPaneTest, AFindGoesOnOverTheFileReadAnewAndEndsWithItsPages)
     pane->show();
     focus("scan.pdf");
     waitForPage();
-    ASSERT_TRUE(waitUntil([&] { return pane->PageWordsShown().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return pane->PageView()->Text().Words().has_value(); }));
     pane->MarkFind(explorer::FindQueryOf(QStringLiteral("Kilowatt")));
-    ASSERT_TRUE(waitUntil([&] { return pane->FindCount() == QStringLiteral("1 Treffer"); })) << pane->FindCount().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return pane->FindBar()->Count() == QStringLiteral("1 Treffer"); })) << pane->FindBar()->Count().toStdString();
     {
         std::lock_guard guard(server.mutex);
         server.words[2] = wordsOf({{"Kilowatt", 0}, {"Stunden", 0}});
     }
     write("scan.pdf", makePdf(2));
     pane->ReloadIfChanged();
-    EXPECT_TRUE(pane->FindBarOpen());
-    EXPECT_TRUE(waitUntil([&] { return pane->FindCount() == QStringLiteral("2 Treffer"); })) << pane->FindCount().toStdString();
+    EXPECT_TRUE(pane->FindBar()->IsOpen());
+    EXPECT_TRUE(waitUntil([&] { return pane->FindBar()->Count() == QStringLiteral("2 Treffer"); })) << pane->FindBar()->Count().toStdString();
     write("scan.pdf", "kein PDF mehr");
     pane->ReloadIfChanged();
-    EXPECT_EQ(pane->PageCount(), 0);
-    EXPECT_FALSE(pane->FindBarOpen());
-    EXPECT_TRUE(pane->FindCount().isEmpty()) << pane->FindCount().toStdString();
+    EXPECT_EQ(pane->Document().PageCount(), 0);
+    EXPECT_FALSE(pane->FindBar()->IsOpen());
+    EXPECT_TRUE(pane->FindBar()->Count().isEmpty()) << pane->FindBar()->Count().toStdString();
 }
 
 // A drag from a word selects words in reading order and Ctrl+C copies them; a drag from elsewhere
@@ -1029,30 +1036,30 @@ TEST_F(PreviewPaneTest, DragOnWordsSelectsAndCtrlCCopiesThem)
     pane->show();
     focus("one.pdf");
     waitForPage();
-    ASSERT_TRUE(waitUntil([&] { return pane->PageWordsShown().has_value(); }));
-    explorer::ImageView &view = *pane->Viewer();
+    ASSERT_TRUE(waitUntil([&] { return pane->PageView()->Text().Words().has_value(); }));
+    explorer::ImageView &view = *pane->PageView()->Viewer();
     // The picture is 1.5 pixels per point; words from x 10, y 20 (line 0) and 40 (line 1).
     const auto at = [&](double x, double y) { return view.ViewportRect(QRectF(x * 1.5, y * 1.5, 0, 0)).topLeft().toPoint(); };
     EXPECT_FALSE(pane->TakeKey(Qt::Key_C, Qt::ControlModifier));
     QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at(60, 26));
     QTest::mouseMove(view.viewport(), at(60, 46));
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at(60, 46));
-    EXPECT_EQ(pane->SelectedText(), QStringLiteral("DE12 3456\nBIC XYZ"));
+    EXPECT_EQ(pane->PageView()->Text().SelectedText(), QStringLiteral("DE12 3456\nBIC XYZ"));
     QGuiApplication::clipboard()->clear();
     EXPECT_TRUE(pane->TakeKey(Qt::Key_C, Qt::ControlModifier));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("DE12 3456\nBIC XYZ"));
     // Off the words: a pan, the selection goes with the click.
     QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at(150, 200));
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at(150, 200));
-    EXPECT_TRUE(pane->SelectedText().isEmpty());
+    EXPECT_TRUE(pane->PageView()->Text().SelectedText().isEmpty());
     QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at(150, 200));
     QTest::mouseMove(view.viewport(), at(20, 26));
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at(20, 26));
-    EXPECT_TRUE(pane->SelectedText().isEmpty());
+    EXPECT_TRUE(pane->PageView()->Text().SelectedText().isEmpty());
     int opened = 0;
     pane->OnOpen = [&] { ++opened; };
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at(20, 46));
-    EXPECT_EQ(pane->SelectedText(), QStringLiteral("BIC"));
+    EXPECT_EQ(pane->PageView()->Text().SelectedText(), QStringLiteral("BIC"));
     EXPECT_EQ(opened, 0);
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at(150, 200));
     EXPECT_EQ(opened, 1) << "a double click off the words opens the file";
@@ -1075,8 +1082,8 @@ TEST_F(PreviewPaneTest, LinksGoToTheirPageOrTheOpener)
     pane->show();
     focus("three.pdf");
     waitForPage();
-    ASSERT_TRUE(waitUntil([&] { return pane->PageLinksShown().has_value(); }));
-    explorer::ImageView &view = *pane->Viewer();
+    ASSERT_TRUE(waitUntil([&] { return pane->PageView()->Text().Links().has_value(); }));
+    explorer::ImageView &view = *pane->PageView()->Viewer();
     const auto at = [&](double x, double y) { return view.ViewportRect(QRectF(x * 1.5, y * 1.5, 0, 0)).topLeft().toPoint(); };
     QString said;
     pane->OnStatusText = [&](const QString &html) { said = html; };
@@ -1086,7 +1093,7 @@ TEST_F(PreviewPaneTest, LinksGoToTheirPageOrTheOpener)
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at(30, 45));
     EXPECT_EQ(shell.opened, QStringList{QStringLiteral("https://example.org/rechnung")});
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at(30, 15));
-    EXPECT_EQ(pane->CurrentPage(), 3);
+    EXPECT_EQ(pane->Document().CurrentPage(), 3);
     waitForPage();
 }
 
@@ -1107,30 +1114,30 @@ TEST_F(PreviewPaneTest, OutlineReadsTheTargetsOfABranchWhenItIsOpened)
     pane->ShowPage(3);
     waitForPage();
     ASSERT_TRUE(pane->TakeKey(Qt::Key_F4, Qt::NoModifier));
-    QTreeWidget &tree = *pane->Outline()->Tree();
+    QTreeWidget &tree = *pane->SidePanels()->Outline()->Tree();
     ASSERT_TRUE(waitUntil([&] { return tree.topLevelItemCount() == 2; }));
     QTreeWidgetItem *one = tree.topLevelItem(0);
     QTreeWidgetItem *a = one->child(0), *ai = a->child(0), *b = one->child(1);
     EXPECT_TRUE(a->isExpanded()) << "open in the file, inside a closed branch";
     QCoreApplication::processEvents();
     EXPECT_TRUE(server.branchAsks.empty());
-    EXPECT_EQ(pane->Outline()->Marked(), one);
+    EXPECT_EQ(pane->SidePanels()->Outline()->Marked(), one);
     EXPECT_TRUE(ai->toolTip(0).isEmpty());
 
     server.hold = true;
     tree.expandItem(one);
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(b).center());
     QCoreApplication::processEvents();
-    EXPECT_EQ(pane->CurrentPage(), 3) << "its target is still on its way";
+    EXPECT_EQ(pane->Document().CurrentPage(), 3) << "its target is still on its way";
     server.hold = false;
-    ASSERT_TRUE(waitUntil([&] { return pane->CurrentPage() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return pane->Document().CurrentPage() == 4; }));
     EXPECT_EQ(server.branchAsks, std::vector<int>{1});
     EXPECT_EQ(ai->toolTip(0), QStringLiteral("Seite 3"));
     waitForPage();
-    EXPECT_EQ(pane->Outline()->Marked(), b);
+    EXPECT_EQ(pane->SidePanels()->Outline()->Marked(), b);
     pane->ShowPage(3);
     waitForPage();
-    EXPECT_EQ(pane->Outline()->Marked(), ai);
+    EXPECT_EQ(pane->SidePanels()->Outline()->Marked(), ai);
     // Closed and opened again: the targets are known, nothing is asked.
     tree.collapseItem(one);
     tree.expandItem(one);
@@ -1155,45 +1162,45 @@ TEST_F(PreviewPaneTest, OutlineShowsTheBookmarksAndGoesToTheirPlace)
     pane->show();
     focus("five.pdf");
     waitForPage();
-    EXPECT_FALSE(pane->OutlineOpen());
+    EXPECT_FALSE(pane->SidePanels()->OutlineOpen());
     ASSERT_TRUE(pane->TakeKey(Qt::Key_F4, Qt::NoModifier));
-    EXPECT_TRUE(pane->OutlineOpen());
-    EXPECT_TRUE(pane->FOUTLINE()->isChecked());
-    QTreeWidget &tree = *pane->Outline()->Tree();
+    EXPECT_TRUE(pane->SidePanels()->OutlineOpen());
+    EXPECT_TRUE(pane->PageBar()->FOUTLINE()->isChecked());
+    QTreeWidget &tree = *pane->SidePanels()->Outline()->Tree();
     ASSERT_TRUE(waitUntil([&] { return tree.topLevelItemCount() == 3; }));
     EXPECT_EQ(server.outlineAsks, 1);
-    EXPECT_EQ(pane->Outline()->Note()->text().toStdString(), server.outline.cut);
+    EXPECT_EQ(pane->SidePanels()->Outline()->Note()->text().toStdString(), server.outline.cut);
     QTreeWidgetItem *one = tree.topLevelItem(0), *two = tree.topLevelItem(1);
     EXPECT_EQ(one->text(0), QStringLiteral("Eins"));
     EXPECT_FALSE(one->isExpanded()) << "closed in the file";
     EXPECT_TRUE(two->isExpanded()) << "open in the file";
     ASSERT_EQ(two->childCount(), 1);
     ASSERT_EQ(two->child(0)->childCount(), 1);
-    EXPECT_EQ(pane->Outline()->Marked(), one);
+    EXPECT_EQ(pane->SidePanels()->Outline()->Marked(), one);
 
     // A click on a leaf two levels down: its page, its place at the top of the view.
     QTreeWidgetItem *deep = two->child(0)->child(0);
     tree.expandItem(two->child(0));
     tree.scrollToItem(deep);
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(deep).center());
-    ASSERT_TRUE(waitUntil([&] { return pane->CurrentPage() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return pane->Document().CurrentPage() == 4; }));
     waitForPage();
-    EXPECT_EQ(pane->Outline()->Marked(), deep) << "the last entry of the page";
+    EXPECT_EQ(pane->SidePanels()->Outline()->Marked(), deep) << "the last entry of the page";
     // Enter on "Zwei" goes to its place, 150 points down.
     tree.setCurrentItem(two);
     QTest::keyClick(&tree, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return pane->CurrentPage() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return pane->Document().CurrentPage() == 3; }));
     waitForPage();
-    ASSERT_GT(pane->Viewer()->verticalScrollBar()->maximum(), 150 * pane->Viewer()->Scale()) << "the page scrolls";
-    EXPECT_NEAR(pane->Viewer()->ViewportRect(QRectF(0, 150, 1, 1)).top(), 0, 2.0);
+    ASSERT_GT(pane->PageView()->Viewer()->verticalScrollBar()->maximum(), 150 * pane->PageView()->Viewer()->Scale()) << "the page scrolls";
+    EXPECT_NEAR(pane->PageView()->Viewer()->ViewportRect(QRectF(0, 150, 1, 1)).top(), 0, 2.0);
     // An entry without a page does nothing.
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(tree.topLevelItem(2)).center());
     QCoreApplication::processEvents();
-    EXPECT_EQ(pane->CurrentPage(), 3);
+    EXPECT_EQ(pane->Document().CurrentPage(), 3);
 
     // Closed and opened again: the outline is kept, not asked for again.
-    QTest::mouseClick(pane->FOUTLINE(), Qt::LeftButton);
-    EXPECT_FALSE(pane->OutlineOpen());
+    QTest::mouseClick(pane->PageBar()->FOUTLINE(), Qt::LeftButton);
+    EXPECT_FALSE(pane->SidePanels()->OutlineOpen());
     EXPECT_TRUE(pane->TakeKey(Qt::Key_F4, Qt::NoModifier));
     EXPECT_EQ(tree.topLevelItemCount(), 3);
     EXPECT_EQ(server.outlineAsks, 1);
@@ -1202,7 +1209,7 @@ TEST_F(PreviewPaneTest, OutlineShowsTheBookmarksAndGoesToTheirPlace)
     write("one.pdf", makePdf(1));
     focus("one.pdf");
     waitForPage();
-    ASSERT_TRUE(waitUntil([&] { return server.outlineAsks == 2 && pane->Outline()->Note()->text() ==
+    ASSERT_TRUE(waitUntil([&] { return server.outlineAsks == 2 && pane->SidePanels()->Outline()->Note()->text() ==
                                                                     QString::fromUtf8(explorer::TPreviewOutline::kNone); }));
     EXPECT_EQ(tree.topLevelItemCount(), 0);
 }
@@ -1219,9 +1226,9 @@ TEST_F(PreviewPaneTest, PageStripShowsThePagesInViewAndGoesToTheOneClicked)
     waitForPage();
     ASSERT_TRUE(pane->PageBar()->FSTRIP()->isEnabled());
     ASSERT_TRUE(pane->TakeKey(Qt::Key_F12, Qt::NoModifier));
-    ASSERT_TRUE(pane->PageStripOpen());
+    ASSERT_TRUE(pane->SidePanels()->PageStripOpen());
     EXPECT_TRUE(pane->PageBar()->FSTRIP()->isChecked());
-    explorer::TPreviewPageStrip &strip = *pane->PageStrip();
+    explorer::TPreviewPageStrip &strip = *pane->SidePanels()->PageStrip();
     EXPECT_EQ(strip.Pages(), 120);
     ASSERT_TRUE(waitUntil([&] { return !strip.Asked().empty() && strip.HasPicture(strip.Asked().back()); }));
     // The first screen and the next, nothing of the rest of the document.
@@ -1254,14 +1261,14 @@ TEST_F(PreviewPaneTest, PageStripShowsThePagesInViewAndGoesToTheOneClicked)
     QListWidgetItem *entry = list.item(98);
     list.scrollToItem(entry);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(entry).center());
-    ASSERT_TRUE(waitUntil([&] { return pane->CurrentPage() == 99; }));
+    ASSERT_TRUE(waitUntil([&] { return pane->Document().CurrentPage() == 99; }));
     waitForPage();
     EXPECT_EQ(strip.Marked(), 99);
 
     // Closed: its waiting pictures dropped; another file while it is open gets its own pages.
     QTest::mouseClick(pane->PageBar()->FSTRIP(), Qt::LeftButton);
-    EXPECT_FALSE(pane->PageStripOpen());
-    pane->TogglePageStrip();
+    EXPECT_FALSE(pane->SidePanels()->PageStripOpen());
+    pane->SidePanels()->TogglePageStrip();
     write("two.pdf", makePdf(2));
     focus("two.pdf");
     waitForPage();
@@ -1280,11 +1287,11 @@ TEST_F(PreviewPaneTest, ContinuousPagesAskOnlyForWhatIsInView)
     pane->show();
     focus("long.pdf");
     waitForPage();
-    EXPECT_FALSE(pane->Continuous()) << "the single page is the default";
+    EXPECT_FALSE(pane->Continuous()->On()) << "the single page is the default";
     ASSERT_TRUE(pane->TakeKey(Qt::Key_F11, Qt::NoModifier));
-    ASSERT_TRUE(pane->ContinuousShown());
+    ASSERT_TRUE(pane->Continuous()->Shown());
     EXPECT_TRUE(pane->PageBar()->FCONTINUOUS()->isChecked());
-    explorer::TContinuousPages &view = *pane->ContinuousPages();
+    explorer::TContinuousPages &view = *pane->Continuous()->Pages();
     EXPECT_EQ(view.Pages(), 60);
     const auto settled = [&] {
         return waitUntil([&] {
@@ -1320,10 +1327,10 @@ TEST_F(PreviewPaneTest, ContinuousPagesAskOnlyForWhatIsInView)
         ASSERT_TRUE(settled()) << bar.value();
         checkAsked("while scrolling");
     }
-    EXPECT_EQ(pane->CurrentPage(), view.CurrentPage());
-    EXPECT_GE(pane->CurrentPage(), 19);
-    EXPECT_LE(pane->CurrentPage(), 21);
-    EXPECT_EQ(pane->HLPageCount()->GetHtmlText(), QStringLiteral("Seite <b>") + QString::number(pane->CurrentPage()));
+    EXPECT_EQ(pane->Document().CurrentPage(), view.CurrentPage());
+    EXPECT_GE(pane->Document().CurrentPage(), 19);
+    EXPECT_LE(pane->Document().CurrentPage(), 21);
+    EXPECT_EQ(pane->PageBar()->HLPageCount()->GetHtmlText(), QStringLiteral("Seite <b>") + QString::number(pane->Document().CurrentPage()));
     const std::vector<int> held = view.Held();
     EXPECT_LE(held.size(), 5u);
     EXPECT_GT(held.front(), 10) << "the first pages' pictures are freed";
@@ -1342,14 +1349,14 @@ TEST_F(PreviewPaneTest, ContinuousPagesAskOnlyForWhatIsInView)
     pane->ShowPage(50);
     ASSERT_TRUE(settled());
     checkAsked("at page 50");
-    EXPECT_EQ(pane->CurrentPage(), 50);
+    EXPECT_EQ(pane->Document().CurrentPage(), 50);
 
     // Off: the single page the view stood at.
-    pane->ToggleContinuous();
-    EXPECT_FALSE(pane->ContinuousShown());
+    pane->Continuous()->Toggle();
+    EXPECT_FALSE(pane->Continuous()->Shown());
     waitForPage();
-    EXPECT_EQ(pane->CurrentPage(), 50);
-    EXPECT_TRUE(pane->PageShown());
+    EXPECT_EQ(pane->Document().CurrentPage(), 50);
+    EXPECT_TRUE(pane->PageView()->PageShown());
 }
 
 // The continuous pages' choice is kept under the host's key.
@@ -1362,12 +1369,12 @@ TEST_F(PreviewPaneTest, ContinuousPagesAreKeptInTheSettings)
     options.ContinuousPagesKey = explorer::kContinuousPagesSettingsKey;
     {
         TPreviewPane first([this] { return row; }, options);
-        EXPECT_FALSE(first.Continuous());
-        first.ToggleContinuous();
+        EXPECT_FALSE(first.Continuous()->On());
+        first.Continuous()->Toggle();
     }
     EXPECT_NE(testsupport::readFile(dir / "settings" / "UserMode.INI").find("Orvik.ContinuousPages=1"), std::string::npos);
     TPreviewPane second([this] { return row; }, options);
-    EXPECT_TRUE(second.Continuous());
+    EXPECT_TRUE(second.Continuous()->On());
 }
 
 // A file read anew while the continuous pages are on comes back at the page it stood at: the view,
@@ -1379,15 +1386,15 @@ TEST_F(PreviewPaneTest, ContinuousPagesReadAnewStayAtTheirPage)
     pane->show();
     focus("long.pdf");
     waitForPage();
-    pane->ToggleContinuous();
-    ASSERT_TRUE(pane->ContinuousShown());
+    pane->Continuous()->Toggle();
+    ASSERT_TRUE(pane->Continuous()->Shown());
     pane->ShowPage(5);
-    ASSERT_EQ(pane->CurrentPage(), 5);
+    ASSERT_EQ(pane->Document().CurrentPage(), 5);
     fs::last_write_time(dir / "long.pdf", fs::last_write_time(dir / "long.pdf") + std::chrono::seconds(2));
     pane->ReloadIfChanged();
-    ASSERT_TRUE(waitUntil([&] { return pane->ContinuousShown(); }));
-    EXPECT_EQ(pane->CurrentPage(), 5);
-    EXPECT_EQ(pane->ContinuousPages()->CurrentPage(), 5);
+    ASSERT_TRUE(waitUntil([&] { return pane->Continuous()->Shown(); }));
+    EXPECT_EQ(pane->Document().CurrentPage(), 5);
+    EXPECT_EQ(pane->Continuous()->Pages()->CurrentPage(), 5);
 }
 
 // A fact's mark among the continuous pages: placed on its page as that page is shown (turned by its
@@ -1400,9 +1407,9 @@ TEST_F(PreviewPaneTest, AFactIsMarkedOnItsPageAmongTheContinuousPages)
     pane->show();
     focus("long.pdf");
     waitForPage();
-    pane->ToggleContinuous();
-    ASSERT_TRUE(pane->ContinuousShown());
-    explorer::TContinuousPages &view = *pane->ContinuousPages();
+    pane->Continuous()->Toggle();
+    ASSERT_TRUE(pane->Continuous()->Shown());
+    explorer::TContinuousPages &view = *pane->Continuous()->Pages();
     QScrollBar &bar = *view.verticalScrollBar();
     // Every slot is the first page's picture (300 x 400 at 72 DPI) at the view's scale.
     const double width = 300 * view.Scale(), height = 400 * view.Scale();
@@ -1449,13 +1456,13 @@ TEST_F(PreviewPaneTest, AlleListsEveryHitInPageOrderAndShowsTheOneClicked)
     showStreets();
     pane->ShowPage(2);  // the find reads from the page shown on: page 1 comes last
     waitForPage();
-    pane->OpenFindBar();
-    pane->FindBox()->setText(QStringLiteral("strasse"));
-    QTest::keyClick(pane->FindBox(), Qt::Key_Return, Qt::AltModifier);
-    explorer::TFindHitList &list = *pane->HitList();
+    pane->FindBar()->Open();
+    pane->FindBar()->Box()->setText(QStringLiteral("strasse"));
+    QTest::keyClick(pane->FindBar()->Box(), Qt::Key_Return, Qt::AltModifier);
+    explorer::TFindHitList &list = *pane->SidePanels()->HitList();
     EXPECT_FALSE(list.isHidden());
     ASSERT_TRUE(waitUntil([&] { return !list.Reading(); }));
-    EXPECT_EQ(pane->CurrentPage(), 2) << "listing goes to no hit";
+    EXPECT_EQ(pane->Document().CurrentPage(), 2) << "listing goes to no hit";
     EXPECT_EQ(list.CountLabel()->text(), QStringLiteral("3 Treffer"));
     ASSERT_EQ(list.List()->count(), 3);
     EXPECT_EQ(list.List()->item(0)->text(), QStringLiteral("S. 1: Rechnung Nr. 4711 Straße"));
@@ -1464,12 +1471,12 @@ TEST_F(PreviewPaneTest, AlleListsEveryHitInPageOrderAndShowsTheOneClicked)
     EXPECT_TRUE(list.CancelButton()->isHidden());
     QListWidget &rows = *list.List();
     QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, rows.visualItemRect(rows.item(2)).center());
-    ASSERT_TRUE(waitUntil([&] { return pane->CurrentPage() == 3; }));
-    EXPECT_EQ(pane->FindCount(), QStringLiteral("3 von 3"));
+    ASSERT_TRUE(waitUntil([&] { return pane->Document().CurrentPage() == 3; }));
+    EXPECT_EQ(pane->FindBar()->Count(), QStringLiteral("3 von 3"));
     waitForPage();
-    ASSERT_TRUE(waitUntil([&] { return pane->Viewer()->Overlays().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return pane->PageView()->Viewer()->Overlays().size() == 2; }));
     // Another find empties the list and fills it anew; closing the bar closes the list.
-    pane->FindBox()->setText(QStringLiteral("hier"));
+    pane->FindBar()->Box()->setText(QStringLiteral("hier"));
     QTest::mouseClick(pane->FindBar()->AllButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !list.Reading(); }));
     ASSERT_EQ(list.List()->count(), 1);
@@ -1598,13 +1605,13 @@ TEST_F(PreviewPaneTest, AttachmentsLineShowsTheInvoiceAndSaves)
     pane->show();
     focus("invoice.pdf");
     waitForPage();
-    ASSERT_TRUE(waitUntil([&] { return !pane->InvoiceLine()->isHidden(); }));
+    ASSERT_TRUE(waitUntil([&] { return !pane->AttachmentsLine()->InvoiceLine()->isHidden(); }));
     EXPECT_FALSE(pane->AttachmentsLine()->isHidden());
     EXPECT_EQ(pane->AttachmentsLine()->findChild<QLabel *>(QStringLiteral("AttachmentNames"))->text(),
               QStringLiteral("Anhänge: factur-x.xml"));
-    EXPECT_TRUE(pane->InvoiceLine()->text().contains(QStringLiteral("RE-4711"))) << pane->InvoiceLine()->text().toStdString();
-    EXPECT_TRUE(pane->InvoiceLine()->text().contains(QStringLiteral("EUR")));
-    pane->SaveButton()->click();
+    EXPECT_TRUE(pane->AttachmentsLine()->InvoiceLine()->text().contains(QStringLiteral("RE-4711"))) << pane->AttachmentsLine()->InvoiceLine()->text().toStdString();
+    EXPECT_TRUE(pane->AttachmentsLine()->InvoiceLine()->text().contains(QStringLiteral("EUR")));
+    pane->AttachmentsLine()->SaveButton()->click();
     // Offered beside the PDF, whatever the program's own folder.
     EXPECT_EQ(proposed, QString::fromStdString((dir / "factur-x.xml").string()));
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(target); }));
@@ -1648,27 +1655,27 @@ TEST_F(PreviewPaneTest, FilesOfEveryKind)
 
     focus("x.TXT");
     EXPECT_FALSE(pane->TextViewer()->isHidden());
-    EXPECT_TRUE(pane->Viewer()->isHidden());
+    EXPECT_TRUE(pane->PageView()->Viewer()->isHidden());
     EXPECT_EQ(pane->TextViewer()->toPlainText().trimmed(), QStringLiteral("Grüße"));
 
     focus("fake.pdf");
-    EXPECT_EQ(label(), TPreviewPane::NotPdfPreviewText());
-    EXPECT_TRUE(pane->Viewer()->isHidden());
+    EXPECT_EQ(label(), explorer::NotPdfPreviewMessage());
+    EXPECT_TRUE(pane->PageView()->Viewer()->isHidden());
     EXPECT_TRUE(pane->TextViewer()->isHidden());
-    EXPECT_EQ(pane->PageCount(), 0);
+    EXPECT_EQ(pane->Document().PageCount(), 0);
 
     focus("gone.pdf");
     EXPECT_EQ(label(), "Datei fehlt!");
 
     focus("sub/");
     EXPECT_EQ(label(), "Ordner sub/");
-    EXPECT_TRUE(pane->Viewer()->isHidden());
+    EXPECT_TRUE(pane->PageView()->Viewer()->isHidden());
 
     focus("p.png");
-    EXPECT_FALSE(pane->Viewer()->isHidden());
-    EXPECT_EQ(pane->Viewer()->Picture().size(), QSize(40, 30));
-    EXPECT_FALSE(pane->PageShown());
-    EXPECT_TRUE(pane->FFLIP()->isEnabled());
+    EXPECT_FALSE(pane->PageView()->Viewer()->isHidden());
+    EXPECT_EQ(pane->PageView()->Viewer()->Picture().size(), QSize(40, 30));
+    EXPECT_FALSE(pane->PageView()->PageShown());
+    EXPECT_TRUE(pane->PageBar()->FFLIP()->isEnabled());
 
     row.listEmpty = true;
     row.fileName.clear();
@@ -1676,8 +1683,8 @@ TEST_F(PreviewPaneTest, FilesOfEveryKind)
     EXPECT_EQ(label(), "Keine Dateien hier!");
     pane->SetEmptyText("Leer!");
     EXPECT_EQ(label(), "Leer!");
-    EXPECT_TRUE(pane->Viewer()->isHidden());
-    EXPECT_FALSE(pane->F100()->isEnabled());
+    EXPECT_TRUE(pane->PageView()->Viewer()->isHidden());
+    EXPECT_FALSE(pane->PageBar()->F100()->isEnabled());
 }
 
 TEST_F(PreviewPaneTest, OpenLinkAndDoubleClickOpenTheFile)
@@ -1702,7 +1709,7 @@ TEST_F(PreviewPaneTest, OpenLinkAndDoubleClickOpenTheFile)
     picture.fill(Qt::green);
     ASSERT_TRUE(picture.save(platform::toQString((dir / "p.png").string()), "PNG"));
     focus("p.png");
-    QTest::mouseDClick(pane->Viewer()->viewport(), Qt::LeftButton);
+    QTest::mouseDClick(pane->PageView()->Viewer()->viewport(), Qt::LeftButton);
     EXPECT_EQ(opened, 1);
 }
 
@@ -1726,15 +1733,15 @@ TEST_F(PreviewPaneTest, ResultsForOtherFilesAndPagesAreDropped)
     write("b.pdf", makePdf(3));
     focus("a.pdf");
     waitForPage();
-    const QImage shown = pane->Viewer()->Picture();
+    const QImage shown = pane->PageView()->Viewer()->Picture();
     server.hold = true;
     pane->ShowPage(2);
     // A page of b.pdf, and page 1 of a.pdf while page 2 is asked for: neither is shown.
     postResult(row.folder + "b.pdf", pane->Preview().PageImageName((dir / "b.pdf").string(), 1), false, "");
     postResult(row.folder + "a.pdf", pane->Preview().PageImageName((dir / "a.pdf").string(), 1), false, "");
     postResult(row.folder + "b.pdf", "", true, explorer::kRenderNotAnswering);
-    EXPECT_EQ(pane->Viewer()->Picture(), shown);
-    EXPECT_FALSE(pane->Spinner()->isHidden());
+    EXPECT_EQ(pane->PageView()->Viewer()->Picture(), shown);
+    EXPECT_FALSE(pane->PageView()->Spinner()->isHidden());
     server.hold = false;
     waitForPage();
 }
@@ -1745,8 +1752,8 @@ TEST_F(PreviewPaneTest, RenderErrorIsDrawnInRedOnAWhitePage)
     focus("a.pdf");
     waitForPage();
     postResult(row.folder + "a.pdf", "", true, explorer::kRenderNotAnswering);
-    EXPECT_FALSE(pane->PageShown());
-    const QImage page = pane->Viewer()->Picture();
+    EXPECT_FALSE(pane->PageView()->PageShown());
+    const QImage page = pane->PageView()->Viewer()->Picture();
     ASSERT_EQ(page.size(), QSize(300, 400));
     EXPECT_EQ(page.pixel(0, 0), qRgb(255, 255, 255));
     EXPECT_EQ(page.pixel(page.width() - 1, page.height() - 1), qRgb(255, 255, 255));
@@ -1770,7 +1777,7 @@ TEST_F(PreviewPaneTest, ALongRenderErrorWrapsWithinThePage)
     focus("a.pdf");
     waitForPage();
     postResult(row.folder + "a.pdf", "", true, "/" + std::string(60, 'W') + "/kennwort.pdf");
-    const QImage page = pane->Viewer()->Picture();
+    const QImage page = pane->PageView()->Viewer()->Picture();
     ASSERT_EQ(page.size(), QSize(300, 400));
     int lowerLines = 0;
     for (int y = page.height() / 10 + 40; y < page.height(); ++y)
@@ -1784,15 +1791,15 @@ TEST_F(PreviewPaneTest, UnreadablePageImageNeverLeavesTheOldPage)
     write("a.pdf", makePdf(2));
     focus("a.pdf");
     waitForPage();
-    const QImage first = pane->Viewer()->Picture();
+    const QImage first = pane->PageView()->Viewer()->Picture();
     pane->ShowPage(2);
     const std::string image = pane->Preview().PageImageName((dir / "a.pdf").string(), 2);
     waitForPage();
     testsupport::writeFile(image, "damaged");
     postResult(row.folder + "a.pdf", image, false, "");
-    EXPECT_FALSE(pane->PageShown());
-    EXPECT_NE(pane->Viewer()->Picture(), first);
-    EXPECT_EQ(pane->Viewer()->Picture().pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_FALSE(pane->PageView()->PageShown());
+    EXPECT_NE(pane->PageView()->Viewer()->Picture(), first);
+    EXPECT_EQ(pane->PageView()->Viewer()->Picture().pixel(0, 0), qRgb(255, 255, 255));
 }
 
 TEST_F(PreviewPaneTest, NoServerGivesTheNotAnsweringText)
@@ -1801,8 +1808,8 @@ TEST_F(PreviewPaneTest, NoServerGivesTheNotAnsweringText)
     write("a.pdf", makePdf(1));
     focus("a.pdf");
     waitForPage();
-    EXPECT_FALSE(pane->PageShown());
-    EXPECT_FALSE(pane->Viewer()->isHidden());
+    EXPECT_FALSE(pane->PageView()->PageShown());
+    EXPECT_FALSE(pane->PageView()->Viewer()->isHidden());
 }
 
 // A bare XML e-invoice shows as the readable invoice under its check's light, whatever its name;
@@ -1817,23 +1824,23 @@ TEST_F(PreviewPaneTest, InvoiceDataInPlaceOfBareXmlAndBehindTheSwitchOfAPdf)
         "<rsm:SupplyChainTradeTransaction><ram:ApplicableHeaderTradeAgreement><ram:SellerTradeParty>"
         "<ram:Name>Muster &lt;b&gt;GmbH&lt;/b&gt;</ram:Name></ram:SellerTradeParty></ram:ApplicableHeaderTradeAgreement>"
         "</rsm:SupplyChainTradeTransaction></rsm:CrossIndustryInvoice>\n";
-    const auto invoiceShown = [&] { return waitUntil([&] { return pane->InvoiceView()->isVisible(); }); };
+    const auto invoiceShown = [&] { return waitUntil([&] { return pane->InvoiceSwitch()->View()->isVisible(); }); };
     pane->show();
     write("beleg.txt", xml);
     focus("beleg.txt");
     ASSERT_TRUE(invoiceShown());
     EXPECT_FALSE(pane->TextViewer()->isVisible());
     EXPECT_TRUE(pane->InvoiceSwitch()->isHidden()) << "no page to switch to";
-    const QString text = pane->InvoiceView()->Browser()->toPlainText();
+    const QString text = pane->InvoiceSwitch()->View()->Browser()->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("RE-4711"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Muster <b>GmbH</b>"))) << text.toStdString();
-    EXPECT_EQ(pane->InvoiceView()->Light()->property("verdict").toString(), QStringLiteral("ungültig"));
-    EXPECT_TRUE(pane->InvoiceView()->Light()->text().contains(QStringLiteral("BR-")));
+    EXPECT_EQ(pane->InvoiceSwitch()->View()->Light()->property("verdict").toString(), QStringLiteral("ungültig"));
+    EXPECT_TRUE(pane->InvoiceSwitch()->View()->Light()->text().contains(QStringLiteral("BR-")));
 
     // Another file: nothing of the invoice stays.
     write("notiz.txt", "nur Text");
     focus("notiz.txt");
-    EXPECT_TRUE(pane->InvoiceView()->isHidden());
+    EXPECT_TRUE(pane->InvoiceSwitch()->View()->isHidden());
     EXPECT_TRUE(pane->TextViewer()->isVisible());
 
     server.attachments = {{"factur-x.xml", static_cast<std::int64_t>(xml.size()), "text/xml", ""}};
@@ -1842,18 +1849,18 @@ TEST_F(PreviewPaneTest, InvoiceDataInPlaceOfBareXmlAndBehindTheSwitchOfAPdf)
     focus("invoice.pdf");
     waitForPage();
     ASSERT_TRUE(waitUntil([&] { return pane->InvoiceSwitch()->isVisible(); }));
-    EXPECT_TRUE(pane->PageButton()->isChecked());
-    EXPECT_TRUE(pane->Viewer()->isVisible());
-    EXPECT_TRUE(pane->InvoiceView()->isHidden());
-    pane->DataButton()->click();
-    EXPECT_TRUE(pane->InvoiceView()->isVisible());
-    EXPECT_TRUE(pane->Viewer()->isHidden());
-    EXPECT_TRUE(pane->InvoiceView()->Browser()->toPlainText().contains(QStringLiteral("RE-4711")));
+    EXPECT_TRUE(pane->InvoiceSwitch()->PageButton()->isChecked());
+    EXPECT_TRUE(pane->PageView()->Viewer()->isVisible());
+    EXPECT_TRUE(pane->InvoiceSwitch()->View()->isHidden());
+    pane->InvoiceSwitch()->DataButton()->click();
+    EXPECT_TRUE(pane->InvoiceSwitch()->View()->isVisible());
+    EXPECT_TRUE(pane->PageView()->Viewer()->isHidden());
+    EXPECT_TRUE(pane->InvoiceSwitch()->View()->Browser()->toPlainText().contains(QStringLiteral("RE-4711")));
     // F9's road: the other of the two.
-    pane->ToggleInvoiceData();
-    EXPECT_TRUE(pane->PageButton()->isChecked());
-    EXPECT_TRUE(pane->Viewer()->isVisible());
-    EXPECT_TRUE(pane->InvoiceView()->isHidden());
+    pane->InvoiceSwitch()->Toggle();
+    EXPECT_TRUE(pane->InvoiceSwitch()->PageButton()->isChecked());
+    EXPECT_TRUE(pane->PageView()->Viewer()->isVisible());
+    EXPECT_TRUE(pane->InvoiceSwitch()->View()->isHidden());
 }
 
 // An XML file goes to the e-invoice reading at once: the pane stays blank until the invoice shows,
@@ -1870,27 +1877,27 @@ TEST_F(PreviewPaneTest, AnXmlFileIsReadAsAnInvoiceWithoutANoPreviewFirst)
     write("rechnung.xml", invoice);
     focus("rechnung.xml");
     EXPECT_EQ(label(), QString()) << "no message before the invoice is read";
-    ASSERT_TRUE(waitUntil([&] { return pane->InvoiceView()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return pane->InvoiceSwitch()->View()->isVisible(); }));
     EXPECT_EQ(label(), QString());
-    EXPECT_EQ(pane->PageCount(), 0);
+    EXPECT_EQ(pane->Document().PageCount(), 0);
 
     const struct {
         const char *file;
         QString text;
     } noInvoice[] = {
-        {"daten.xml", TPreviewPane::NoPreviewText()},
-        {"daten.pdf", TPreviewPane::NotPdfPreviewText()},
+        {"daten.xml", explorer::NoPreviewMessage()},
+        {"daten.pdf", explorer::NotPdfPreviewMessage()},
     };
     for (const auto &c : noInvoice) {
         write(c.file, "<?xml version=\"1.0\"?>\n<Daten><Wert>1</Wert></Daten>\n");
         focus(QString::fromUtf8(c.file));
-        EXPECT_TRUE(pane->InvoiceView()->isHidden()) << c.file;
+        EXPECT_TRUE(pane->InvoiceSwitch()->View()->isHidden()) << c.file;
         EXPECT_TRUE(waitUntil([&] { return label() == c.text; })) << c.file << ": " << label().toStdString();
     }
     // A PDF whose first bytes look like XML is still the PDF engine's.
     write("vorspann.pdf", "<x/>\n" + makePdf(1));
     focus("vorspann.pdf");
-    EXPECT_EQ(pane->PageCount(), 1);
+    EXPECT_EQ(pane->Document().PageCount(), 1);
 }
 
 #ifdef ORVIK_PELMORA
@@ -1949,11 +1956,11 @@ TEST(PreviewPaneWithPelmora, ShowsTheRenderedPage)
     testsupport::writeFile(with.dir / "one.pdf", makePdf(1));
     TPreviewPane &pane = with.Show(with.dir / "one.pdf");
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!pane.Spinner()->isHidden() && std::chrono::steady_clock::now() < end)
+    while (!pane.PageView()->Spinner()->isHidden() && std::chrono::steady_clock::now() < end)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(pane.PageShown());
-    EXPECT_EQ(pane.Viewer()->Picture().size(), QSize(200, 300));
-    EXPECT_EQ(QColor(pane.Viewer()->Picture().pixel(100, 150)).lightness(), 255);
+    EXPECT_TRUE(pane.PageView()->PageShown());
+    EXPECT_EQ(pane.PageView()->Viewer()->Picture().size(), QSize(200, 300));
+    EXPECT_EQ(QColor(pane.PageView()->Viewer()->Picture().pixel(100, 150)).lightness(), 255);
 }
 
 // "Alle" on a public manual through the real render server: on every page as many hits as
@@ -1972,11 +1979,11 @@ TEST(PreviewPaneWithPelmora, AlleFindsOnEveryPageWhatPdftotextReads)
     ASSERT_GE(expected.size(), 5u);
     PaneWithPelmora with;
     TPreviewPane &pane = with.Show(manual);
-    ASSERT_EQ(pane.PageCount(), 17);
-    pane.OpenFindBar();
-    pane.FindBox()->setText(QStringLiteral("magic"));
+    ASSERT_EQ(pane.Document().PageCount(), 17);
+    pane.FindBar()->Open();
+    pane.FindBar()->Box()->setText(QStringLiteral("magic"));
     ASSERT_TRUE(pane.FindBar()->ListAll());
-    explorer::TFindHitList &list = *pane.HitList();
+    explorer::TFindHitList &list = *pane.SidePanels()->HitList();
     ASSERT_TRUE(waitUntil([&] { return !list.Reading(); })) << list.CountLabel()->text().toStdString();
     std::map<int, int> found;
     int lastPage = 0;

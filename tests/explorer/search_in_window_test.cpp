@@ -273,17 +273,17 @@ TEST_F(SearchInWindow, AHitsPageShowsTheQueryMarkedByThePreviewsFind) {
     QTest::keyClick(search->Field(), Qt::Key_Return);
     EXPECT_EQ(window->FocusedFileName(), "strom.pdf");
     explorer::TPreviewPane &pane = *window->Pane();
-    EXPECT_EQ(pane.CurrentPage(), 2);
-    EXPECT_TRUE(pane.FindBarOpen());
-    EXPECT_EQ(pane.FindBox()->text(), QStringLiteral("rechnung dez"));
-    EXPECT_NE(window->focusWidget(), pane.FindBox()) << "the find bar took the focus";
+    EXPECT_EQ(pane.Document().CurrentPage(), 2);
+    EXPECT_TRUE(pane.FindBar()->IsOpen());
+    EXPECT_EQ(pane.FindBar()->Box()->text(), QStringLiteral("rechnung dez"));
+    EXPECT_NE(window->focusWidget(), pane.FindBar()->Box()) << "the find bar took the focus";
     EXPECT_EQ(window->Search().FindKeys().Last(), TFindKeys::TWhich::Search);
 
     // The same file's first page from another hit: the page changes and the marks follow the query.
     EXPECT_TRUE(window->Search().OpenHit(platform::toQString(dir / "docs" / "Archiv" / "strom.pdf"), 1,
                                       explorer::FindQueryOf(QStringLiteral("deckblatt"))));
-    EXPECT_EQ(pane.CurrentPage(), 1);
-    EXPECT_EQ(pane.FindBox()->text(), QStringLiteral("deckblatt"));
+    EXPECT_EQ(pane.Document().CurrentPage(), 1);
+    EXPECT_EQ(pane.FindBar()->Box()->text(), QStringLiteral("deckblatt"));
 }
 
 // The name of a PDF and several of its pages hold the words: one row for the file, on its best
@@ -326,15 +326,15 @@ TEST_F(SearchInWindow, OneRowPerFileWithItsBestPageAndTheOthersCounted) {
     search->Field()->setText(QStringLiteral("strom"));
     search->SearchNow();
     QTest::keyClick(search->Field(), Qt::Key_Return);
-    EXPECT_EQ(window->Pane()->CurrentPage(), 2);
-    ASSERT_TRUE(window->Pane()->FindBarOpen());
+    EXPECT_EQ(window->Pane()->Document().CurrentPage(), 2);
+    ASSERT_TRUE(window->Pane()->FindBar()->IsOpen());
     QTest::keyClick(window->Tree(), Qt::Key_Escape);
     QTest::keyClick(search->Field(), Qt::Key_Escape);
     ASSERT_FALSE(search->IsOpen());
     EXPECT_EQ(window->focusWidget(), window->Tree());
     QTest::keyClick(window->Tree(), Qt::Key_Escape);
     EXPECT_TRUE(window->isVisible()) << "Escape closed the window over the open find bar";
-    EXPECT_FALSE(window->Pane()->FindBarOpen());
+    EXPECT_FALSE(window->Pane()->FindBar()->IsOpen());
     EXPECT_EQ(window->focusWidget(), window->Tree()) << "closing the find bar moved the focus";
     QTest::keyClick(window->Tree(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());

@@ -11,6 +11,7 @@
 #include "support/test_support.h"
 #include "ui/html_label.h"
 #include "ui/tree/virtual_string_tree.h"
+#include "explorer/preview/preview_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -182,7 +183,7 @@ TEST_F(ViewAllTest, AnEncryptedPdfIsPassedOverWithoutAQuestion)
     pane->TimerViewTimer();
     pane->Timer().stop();
     EXPECT_EQ(passwordQuestions, 0);
-    EXPECT_EQ(pane->EmptyLabel()->GetHtmlText(), explorer::TPreviewPane::EncryptedPreviewText());
+    EXPECT_EQ(pane->EmptyLabel()->GetHtmlText(), explorer::EncryptedPreviewMessage());
     QTest::mouseClick(pane->EmptyLabel(), Qt::LeftButton, {},
                       QPoint(pane->EmptyLabel()->width() - 4, pane->EmptyLabel()->height() - 4));
     EXPECT_EQ(passwordQuestions, 1);
@@ -243,17 +244,17 @@ TEST_F(ViewAllTest, ThePreviewsKeysComeFirstWhileItHasTheFocus)
     explorer::TPreviewPane *pane = view->Pane();
     pane->TimerViewTimer();
     pane->Timer().stop();
-    ASSERT_EQ(pane->PageCount(), 1);
+    ASSERT_EQ(pane->Document().PageCount(), 1);
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    pane->Viewer()->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), pane->Viewer());
-    QTest::keyClick(pane->Viewer(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(pane->FindBarOpen());
-    pane->Viewer()->setFocus();
-    QTest::keyClick(pane->Viewer(), Qt::Key_Escape);
-    EXPECT_FALSE(pane->FindBarOpen());
+    pane->PageView()->Viewer()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), pane->PageView()->Viewer());
+    QTest::keyClick(pane->PageView()->Viewer(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(pane->FindBar()->IsOpen());
+    pane->PageView()->Viewer()->setFocus();
+    QTest::keyClick(pane->PageView()->Viewer(), Qt::Key_Escape);
+    EXPECT_FALSE(pane->FindBar()->IsOpen());
     EXPECT_TRUE(view->isVisible());
-    QTest::keyClick(pane->Viewer(), Qt::Key_Escape);
+    QTest::keyClick(pane->PageView()->Viewer(), Qt::Key_Escape);
     EXPECT_FALSE(view->isVisible());
 }

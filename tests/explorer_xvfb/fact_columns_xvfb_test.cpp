@@ -10,7 +10,9 @@
 #include "explorer/list/list_views.h"
 #include "explorer/list/preview_facts_line.h"
 #include "explorer/preview/continuous_pages.h"
+#include "explorer/preview/continuous_pages_view.h"
 #include "explorer/preview/image_view.h"
+#include "explorer/preview/preview_fact_mark.h"
 #include "explorer/preview/preview_pane.h"
 #include "pdf/writer/pdf_page.h"
 #include "pdf/writer/pdf_writer_document.h"
@@ -118,7 +120,7 @@ TEST_F(FactsOnX, SortedByBetragAndTheAmountFramedOnThePage) {
 
     ASSERT_TRUE(window->Search().OpenHit(platform::toQString(dir / "docs" / "strom.pdf"), 0));
     explorer::TPreviewPane &pane = *window->Pane();
-    ASSERT_TRUE(waitFor([&] { return pane.PageShown() && pane.Spinner()->isHidden(); }));
+    ASSERT_TRUE(waitFor([&] { return pane.PageView()->PageShown() && pane.PageView()->Spinner()->isHidden(); }));
     // The pointer moved onto the amount's cell (the move as the window system hands it to the table).
     const auto moveTo = [&](const QModelIndex &index) {
         details.scrollTo(index);
@@ -127,10 +129,10 @@ TEST_F(FactsOnX, SortedByBetragAndTheAmountFramedOnThePage) {
         QApplication::sendEvent(details.viewport(), &move);
     };
     moveTo(cell("strom.pdf", M::AmountColumn));
-    ASSERT_TRUE(waitFor([&] { return pane.FactFrame().has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return pane.Facts()->Frame().has_value(); }));
     // The total's line is the seventh; its words stand between the baseline and the letters' top.
-    const QRectF frame = *pane.FactFrame();
-    const double scale = pane.Viewer()->SetSize().width() / 595.0;
+    const QRectF frame = *pane.Facts()->Frame();
+    const double scale = pane.PageView()->Viewer()->SetSize().width() / 595.0;
     const double line = kPageHeight - (kTop - 6 * kLineGap);
     EXPECT_NEAR(frame.bottom() / scale, line, 5) << frame.top() / scale << ".." << frame.bottom() / scale;
     EXPECT_GT(frame.left() / scale, 56 + 40) << "the frame holds the amount, not its label";
@@ -141,7 +143,7 @@ TEST_F(FactsOnX, SortedByBetragAndTheAmountFramedOnThePage) {
 
     // Off the facts, the frame goes.
     moveTo(cell("strom.pdf", M::NameColumn));
-    ASSERT_TRUE(waitFor([&] { return !pane.FactFrame().has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return !pane.Facts()->Frame().has_value(); }));
 }
 
 // The line under the preview names the letter's facts; the pointer on its amount marks the total's
@@ -149,7 +151,7 @@ TEST_F(FactsOnX, SortedByBetragAndTheAmountFramedOnThePage) {
 TEST_F(FactsOnX, TheFactsLineMarksTheAmountOnTheSingleAndTheContinuousPages) {
     ASSERT_TRUE(window->Search().OpenHit(platform::toQString(dir / "docs" / "strom.pdf"), 0));
     explorer::TPreviewPane &pane = *window->Pane();
-    ASSERT_TRUE(waitFor([&] { return pane.PageShown() && pane.Spinner()->isHidden(); }));
+    ASSERT_TRUE(waitFor([&] { return pane.PageView()->PageShown() && pane.PageView()->Spinner()->isHidden(); }));
     explorer::TPreviewFactsLine &line = window->Facts().Line();
     ASSERT_TRUE(waitFor([&] { return line.FactLabel(facts::TField::Amount) != nullptr; }));
     EXPECT_TRUE(line.Text().endsWith(QString::fromUtf8("Betrag 357,00 €"))) << line.Text().toStdString();
@@ -159,18 +161,18 @@ TEST_F(FactsOnX, TheFactsLineMarksTheAmountOnTheSingleAndTheContinuousPages) {
     const double baseline = kPageHeight - (kTop - 6 * kLineGap);
 
     QTest::mouseMove(&amount, amount.rect().center());
-    ASSERT_TRUE(waitFor([&] { return pane.FactFrame().has_value(); }));
-    const QRectF frame = *pane.FactFrame();
-    const double scale = pane.Viewer()->SetSize().width() / 595.0;
+    ASSERT_TRUE(waitFor([&] { return pane.Facts()->Frame().has_value(); }));
+    const QRectF frame = *pane.Facts()->Frame();
+    const double scale = pane.PageView()->Viewer()->SetSize().width() / 595.0;
     EXPECT_NEAR(frame.bottom() / scale, baseline, 5) << frame.top() / scale << ".." << frame.bottom() / scale;
     EXPECT_GT(frame.left() / scale, 56 + 40) << "the amount, not its label";
     QTest::mouseMove(&date, date.rect().center());
-    ASSERT_TRUE(waitFor([&] { return pane.FactFrame() && pane.FactFrame()->bottom() < frame.top(); }))
+    ASSERT_TRUE(waitFor([&] { return pane.Facts()->Frame() && pane.Facts()->Frame()->bottom() < frame.top(); }))
         << "the date's line is above the total's";
 
-    pane.ToggleContinuous();
-    ASSERT_TRUE(waitFor([&] { return pane.ContinuousShown(); }));
-    explorer::TContinuousPages &view = *pane.ContinuousPages();
+    pane.Continuous()->Toggle();
+    ASSERT_TRUE(waitFor([&] { return pane.Continuous()->Shown(); }));
+    explorer::TContinuousPages &view = *pane.Continuous()->Pages();
     QTest::mouseMove(&amount, amount.rect().center());
     ASSERT_TRUE(waitFor([&] { return view.MarkRect() && view.MarkRect()->bottom() > view.MarkRect()->top(); }));
     const QRect mark = *view.MarkRect();
@@ -185,7 +187,7 @@ TEST_F(FactsOnX, TheFactsLineMarksTheAmountOnTheSingleAndTheContinuousPages) {
     window->grab().save(folder + "/fact-continuous.png");
     QTest::mouseMove(pane.PageBar(), QPoint(5, 5));
     ASSERT_TRUE(waitFor([&] { return !view.MarkRect(); })) << "off the line, the mark goes";
-    pane.ToggleContinuous();
+    pane.Continuous()->Toggle();
 }
 
 }  // namespace

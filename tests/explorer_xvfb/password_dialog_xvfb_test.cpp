@@ -4,6 +4,7 @@
 
 #include "explorer/preview/image_view.h"
 #include "explorer/preview/password_dialog.h"
+#include "explorer/preview/preview_messages.h"
 #include "explorer/preview/preview_pane.h"
 #include "foundation/queue_thread.h"
 #include "foundation/render_protocol.h"
@@ -144,10 +145,10 @@ TEST(PasswordDialogOnX, AsksWithANoteAfterAWrongPasswordAndEachFileSaysWhyItCann
     EXPECT_FALSE(seen[0].noteShown);
     EXPECT_TRUE(seen[1].noteShown) << "the note after a wrong password";
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!pane.Spinner()->isHidden() && std::chrono::steady_clock::now() < end)
+    while (!pane.PageView()->Spinner()->isHidden() && std::chrono::steady_clock::now() < end)
         QTest::qWait(20);
-    ASSERT_TRUE(pane.PageShown());
-    const QColor middle = pane.Viewer()->grab().toImage().pixelColor(pane.Viewer()->width() / 2, pane.Viewer()->height() / 2);
+    ASSERT_TRUE(pane.PageView()->PageShown());
+    const QColor middle = pane.PageView()->Viewer()->grab().toImage().pixelColor(pane.PageView()->Viewer()->width() / 2, pane.PageView()->Viewer()->height() / 2);
     EXPECT_GT(middle.blue(), 200);
     EXPECT_LT(middle.red(), 60) << "the page rendered with the password is on the screen";
 
@@ -155,9 +156,9 @@ TEST(PasswordDialogOnX, AsksWithANoteAfterAWrongPasswordAndEachFileSaysWhyItCann
         const char *file;
         QString text;
     } reasons[] = {
-        {"text.pdf", TPreviewPane::NotPdfPreviewText()},
-        {"broken.pdf", TPreviewPane::DamagedPreviewText()},
-        {"certificate.pdf", TPreviewPane::UnsupportedEncryptionPreviewText(QStringLiteral("Adobe.PubSec"))},
+        {"text.pdf", explorer::NotPdfPreviewMessage()},
+        {"broken.pdf", explorer::DamagedPreviewMessage()},
+        {"certificate.pdf", explorer::UnsupportedEncryptionPreviewMessage(QStringLiteral("Adobe.PubSec"))},
     };
     for (const auto &r : reasons) {
         focus(r.file);

@@ -8,6 +8,7 @@
 #include "explorer/list/folder_list_model.h"
 #include "explorer/list/list_views.h"
 #include "explorer/preview/preview_form.h"
+#include "explorer/preview/preview_form_layer.h"
 #include "explorer/preview/preview_pane.h"
 #include "pelmora_process.h"
 #include "platform/qt/qstr.h"
@@ -72,14 +73,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(window->Search().OpenHit(platform::toQString(file), 0));
         pane = window->Pane();
-        ASSERT_TRUE(waitFor([&] { return pane->PageShown() && pane->Spinner()->isHidden(); }));
+        ASSERT_TRUE(waitFor([&] { return pane->PageView()->PageShown() && pane->PageView()->Spinner()->isHidden(); }));
         // Name, Zustimmung, the two radio buttons, Land, Ort, Farben, Bemerkung.
-        ASSERT_TRUE(waitFor([&] { return pane->Form()->Editors().size() == 8; })) << pane->Form()->Editors().size();
+        ASSERT_TRUE(waitFor([&] { return pane->FormLayer()->Form()->Editors().size() == 8; })) << pane->FormLayer()->Form()->Editors().size();
     }
     template <typename T>
     T *editor(int index)
     {
-        auto *widget = qobject_cast<T *>(pane->Form()->Editors()[static_cast<std::size_t>(index)]);
+        auto *widget = qobject_cast<T *>(pane->FormLayer()->Form()->Editors()[static_cast<std::size_t>(index)]);
         EXPECT_NE(widget, nullptr) << index;
         return widget;
     }
@@ -95,8 +96,8 @@ protected:
 TEST_F(FormOnX, ATextFieldAndACheckBoxSavedAreThereWhenTheFileIsOpenedAgain)
 {
     ASSERT_NO_FATAL_FAILURE(open());
-    EXPECT_TRUE(pane->Form()->Note()->text().contains(QString::fromUtf8(explorer::kComputedFieldsNote)));
-    EXPECT_FALSE(pane->Form()->SaveButton()->isEnabled());
+    EXPECT_TRUE(pane->FormLayer()->Form()->Note()->text().contains(QString::fromUtf8(explorer::kComputedFieldsNote)));
+    EXPECT_FALSE(pane->FormLayer()->Form()->SaveButton()->isEnabled());
     QLineEdit *name = editor<QLineEdit>(0);
     QCheckBox *agree = editor<QCheckBox>(1);
     ASSERT_TRUE(name && agree);
@@ -119,8 +120,8 @@ TEST_F(FormOnX, ATextFieldAndACheckBoxSavedAreThereWhenTheFileIsOpenedAgain)
     ASSERT_TRUE(waitFor([&] { return agree->hasFocus(); }, 10));
     QTest::keyClick(agree, Qt::Key_Space);
     EXPECT_TRUE(agree->isChecked());
-    EXPECT_TRUE(pane->Form()->Modified());
-    ASSERT_TRUE(pane->Form()->SaveButton()->isEnabled());
+    EXPECT_TRUE(pane->FormLayer()->Form()->Modified());
+    ASSERT_TRUE(pane->FormLayer()->Form()->SaveButton()->isEnabled());
     // The list shows the file's size, which the save changes.
     window->Views().SetView(explorer::TListView::Details);
     const auto sizeCell = [&] {
@@ -128,25 +129,25 @@ TEST_F(FormOnX, ATextFieldAndACheckBoxSavedAreThereWhenTheFileIsOpenedAgain)
         return window->Views().Model()->index(row, explorer::TFolderListModel::SizeColumn).data().toString();
     };
     const QString sizeBefore = sizeCell();
-    QTest::mouseClick(pane->Form()->SaveButton(), Qt::LeftButton);
+    QTest::mouseClick(pane->FormLayer()->Form()->SaveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return testsupport::readFile(file).size() > original.size(); }));
     EXPECT_TRUE(testsupport::readFile(file).starts_with(original));
     // The form says so, also once the file was read anew with its form, and for a while only.
-    EXPECT_TRUE(waitFor([&] { return pane->Form()->Note()->text().contains(QStringLiteral("Gespeichert.")); }, 10));
-    EXPECT_TRUE(waitFor([&] { return pane->Form()->Editors().size() == 8 && !pane->Form()->Modified(); }, 20));
-    EXPECT_TRUE(pane->Form()->Note()->text().contains(QStringLiteral("Gespeichert."))) << "gone with the file read anew";
+    EXPECT_TRUE(waitFor([&] { return pane->FormLayer()->Form()->Note()->text().contains(QStringLiteral("Gespeichert.")); }, 10));
+    EXPECT_TRUE(waitFor([&] { return pane->FormLayer()->Form()->Editors().size() == 8 && !pane->FormLayer()->Form()->Modified(); }, 20));
+    EXPECT_TRUE(pane->FormLayer()->Form()->Note()->text().contains(QStringLiteral("Gespeichert."))) << "gone with the file read anew";
     // The row's size and time follow the save.
     EXPECT_EQ(sizeCell(), explorer::FormatFileSize(static_cast<std::int64_t>(fs::file_size(file))));
     if (explorer::FormatFileSize(static_cast<std::int64_t>(original.size())) != sizeCell())
         EXPECT_NE(sizeCell(), sizeBefore);
-    EXPECT_TRUE(waitFor([&] { return !pane->Form()->Note()->text().contains(QStringLiteral("Gespeichert.")); }, 30))
+    EXPECT_TRUE(waitFor([&] { return !pane->FormLayer()->Form()->Note()->text().contains(QStringLiteral("Gespeichert.")); }, 30))
         << "the notice stays";
 
     window.reset();
     ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_EQ(editor<QLineEdit>(0)->text(), QStringLiteral("Erika Müller"));
     EXPECT_TRUE(editor<QCheckBox>(1)->isChecked());
-    EXPECT_FALSE(pane->Form()->Modified());
+    EXPECT_FALSE(pane->FormLayer()->Form()->Modified());
 }
 
 }  // namespace

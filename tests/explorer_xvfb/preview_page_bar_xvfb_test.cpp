@@ -66,7 +66,7 @@ TEST(PreviewPageBarOnX, EveryControlStandsWholeAtEachWidth) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(window.Search().OpenHit(platform::toQString(dir / "docs" / "b.pdf"), 0));
-    ASSERT_EQ(window.Pane()->PageCount(), 12);
+    ASSERT_EQ(window.Pane()->Document().PageCount(), 12);
     explorer::TPreviewPageBar &bar = *window.Pane()->PageBar();
     QWidget &preview = *window.Pane()->parentWidget();
 

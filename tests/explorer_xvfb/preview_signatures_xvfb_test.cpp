@@ -6,6 +6,7 @@
 #include "explorer/app/doc_explorer.h"
 #include "explorer/app/explorer_search.h"
 #include "explorer/preview/preview_pane.h"
+#include "explorer/preview/preview_signature_view.h"
 #include "explorer/preview/preview_signatures.h"
 #include "explorer/preview/signed_version_window.h"
 #include "foundation/folders.h"
@@ -126,8 +127,8 @@ protected:
     // Shows the file and waits for its page and its signatures' answer.
     void show(const std::string &name) {
         ASSERT_TRUE(window->Search().OpenHit(platform::toQString(dir / "docs" / name), 0));
-        ASSERT_TRUE(waitFor([&] { return pane->PageShown() && pane->Spinner()->isHidden(); })) << name;
-        ASSERT_TRUE(waitFor([&] { return !pane->SignaturesAsked(); })) << name;
+        ASSERT_TRUE(waitFor([&] { return pane->PageView()->PageShown() && pane->PageView()->Spinner()->isHidden(); })) << name;
+        ASSERT_TRUE(waitFor([&] { return !pane->Document().SignaturesAsked(); })) << name;
     }
     void screenshot(const QString &name) {
         const QString folder = QStringLiteral(ORVIK_SCREENSHOT_DIR);
@@ -168,13 +169,13 @@ TEST_F(SignaturesOnX, TheLineAndThePanelSayWhatTheCheckFound) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         show(c.file);
-        ASSERT_TRUE(pane->SignatureLine()->isVisible());
-        EXPECT_EQ(pane->SignatureLine()->Text()->text(), c.line);
-        if (!pane->SignatureLine()->PanelButton()->isChecked())
-            pane->SignatureLine()->PanelButton()->click();
-        ASSERT_TRUE(pane->SignaturePanel()->isVisible());
-        EXPECT_GT(pane->SignaturePanel()->width(), 100);
-        QTreeWidget &tree = *pane->SignaturePanel()->Tree();
+        ASSERT_TRUE(pane->Signatures()->Line()->isVisible());
+        EXPECT_EQ(pane->Signatures()->Line()->Text()->text(), c.line);
+        if (!pane->Signatures()->Line()->PanelButton()->isChecked())
+            pane->Signatures()->Line()->PanelButton()->click();
+        ASSERT_TRUE(pane->Signatures()->Panel()->isVisible());
+        EXPECT_GT(pane->Signatures()->Panel()->width(), 100);
+        QTreeWidget &tree = *pane->Signatures()->Panel()->Tree();
         ASSERT_EQ(tree.topLevelItemCount(), 1);
         QTreeWidgetItem *row = tree.topLevelItem(0);
         EXPECT_EQ(row->text(0), QStringLiteral("Signatur 1"));
@@ -208,18 +209,18 @@ TEST_F(SignaturesOnX, TheLineAndThePanelSayWhatTheCheckFound) {
     }
     // A file without signatures has no line, and the panel lists nothing.
     show("unsigniert.pdf");
-    EXPECT_FALSE(pane->SignatureLine()->isVisible());
-    EXPECT_EQ(pane->SignaturePanel()->Tree()->topLevelItemCount(), 0);
-    EXPECT_FALSE(pane->SignaturePanel()->isVisible());
+    EXPECT_FALSE(pane->Signatures()->Line()->isVisible());
+    EXPECT_EQ(pane->Signatures()->Panel()->Tree()->topLevelItemCount(), 0);
+    EXPECT_FALSE(pane->Signatures()->Panel()->isVisible());
 }
 
 // On a 1400 × 900 window the panel takes the room its rows need: every value whole, none elided.
 TEST_F(SignaturesOnX, ThePanelShowsWholeRows) {
     show("gueltig.pdf");
-    pane->SignatureLine()->PanelButton()->click();
-    ASSERT_TRUE(pane->SignaturePanel()->isVisible());
+    pane->Signatures()->Line()->PanelButton()->click();
+    ASSERT_TRUE(pane->Signatures()->Panel()->isVisible());
     QTest::qWait(100);
-    QTreeWidget &tree = *pane->SignaturePanel()->Tree();
+    QTreeWidget &tree = *pane->Signatures()->Panel()->Tree();
     const int column = tree.columnWidth(1);
     int cut = 0;
     const auto check = [&](auto &self, QTreeWidgetItem *item) -> void {
@@ -233,7 +234,7 @@ TEST_F(SignaturesOnX, ThePanelShowsWholeRows) {
     for (int i = 0; i < tree.topLevelItemCount(); ++i)
         check(check, tree.topLevelItem(i));
     EXPECT_EQ(cut, 0);
-    EXPECT_LE(pane->SignaturePanel()->width(), pane->width() * 2 / 3) << "the page keeps its room";
+    EXPECT_LE(pane->Signatures()->Panel()->width(), pane->width() * 2 / 3) << "the page keeps its room";
     screenshot(QStringLiteral("signature-panel-1400x900.png"));
 }
 
@@ -241,9 +242,9 @@ TEST_F(SignaturesOnX, ThePanelShowsWholeRows) {
 // root is in the user's trust folder and the line turns green; "Vertrauen entziehen" takes it out.
 TEST_F(SignaturesOnX, TrustingTheTopCertificateTurnsTheFileGreen) {
     show("fremd.pdf");
-    ASSERT_EQ(pane->SignatureLine()->Text()->text(), QStringLiteral("Signiert von Fritz Fremd – Zertifikat nicht vertrauenswürdig"));
-    const QString amber = pane->SignatureLine()->styleSheet();
-    QMenu *menu = pane->SignaturePanel()->MenuFor(0);
+    ASSERT_EQ(pane->Signatures()->Line()->Text()->text(), QStringLiteral("Signiert von Fritz Fremd – Zertifikat nicht vertrauenswürdig"));
+    const QString amber = pane->Signatures()->Line()->styleSheet();
+    QMenu *menu = pane->Signatures()->Panel()->MenuFor(0);
     ASSERT_EQ(menu->actions().size(), 1);
     ASSERT_EQ(menu->actions().at(0)->text(), QString::fromUtf8(explorer::TPreviewSignaturePanel::kTrust));
     QString question;
@@ -257,39 +258,39 @@ TEST_F(SignaturesOnX, TrustingTheTopCertificateTurnsTheFileGreen) {
     EXPECT_TRUE(question.contains(QStringLiteral("Fremde Wurzel"))) << question.toStdString();
     EXPECT_TRUE(question.contains(QStringLiteral("SHA-256: "))) << question.toStdString();
     EXPECT_TRUE(question.contains(QStringLiteral("stammt aus der Datei selbst"))) << question.toStdString();
-    ASSERT_TRUE(waitFor([&] { return pane->SignatureLine()->Text()->text() == QStringLiteral("Signiert von Fritz Fremd – gültig"); }))
-        << pane->SignatureLine()->Text()->text().toStdString();
-    EXPECT_NE(pane->SignatureLine()->styleSheet(), amber);
-    EXPECT_TRUE(pane->SignatureLine()->styleSheet().contains(QStringLiteral("#dff0d8"))) << "green";
+    ASSERT_TRUE(waitFor([&] { return pane->Signatures()->Line()->Text()->text() == QStringLiteral("Signiert von Fritz Fremd – gültig"); }))
+        << pane->Signatures()->Line()->Text()->text().toStdString();
+    EXPECT_NE(pane->Signatures()->Line()->styleSheet(), amber);
+    EXPECT_TRUE(pane->Signatures()->Line()->styleSheet().contains(QStringLiteral("#dff0d8"))) << "green";
     screenshot(QStringLiteral("signature-trusted.png"));
 
-    menu = pane->SignaturePanel()->MenuFor(0);
+    menu = pane->Signatures()->Panel()->MenuFor(0);
     ASSERT_EQ(menu->actions().at(0)->text(), QString::fromUtf8(explorer::TPreviewSignaturePanel::kDistrust));
     menu->actions().at(0)->trigger();
     EXPECT_TRUE(waitFor([&] {
-        return pane->SignatureLine()->Text()->text() == QStringLiteral("Signiert von Fritz Fremd – Zertifikat nicht vertrauenswürdig");
+        return pane->Signatures()->Line()->Text()->text() == QStringLiteral("Signiert von Fritz Fremd – Zertifikat nicht vertrauenswürdig");
     }));
 }
 
 TEST_F(SignaturesOnX, TheSignedVersionIsAPrivateCopyOfTheSignedRevision) {
     show("seite-dazu.pdf");
-    ASSERT_EQ(pane->PageCount(), 2);
+    ASSERT_EQ(pane->Document().PageCount(), 2);
     pane->ShowPage(2);
-    ASSERT_TRUE(waitFor([&] { return pane->CurrentPage() == 2 && pane->Spinner()->isHidden(); }));
-    pane->SignatureLine()->PanelButton()->click();
-    QTreeWidget &tree = *pane->SignaturePanel()->Tree();
+    ASSERT_TRUE(waitFor([&] { return pane->Document().CurrentPage() == 2 && pane->PageView()->Spinner()->isHidden(); }));
+    pane->Signatures()->Line()->PanelButton()->click();
+    QTreeWidget &tree = *pane->Signatures()->Panel()->Tree();
     ASSERT_EQ(tree.topLevelItemCount(), 1);
     // A click on the signature shows its field's page.
     const QRect at = tree.visualItemRect(tree.topLevelItem(0));
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, at.center());
-    EXPECT_TRUE(waitFor([&] { return pane->CurrentPage() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return pane->Document().CurrentPage() == 1; }));
 
-    QPushButton &showSigned = *pane->SignaturePanel()->ShowSignedButton();
+    QPushButton &showSigned = *pane->Signatures()->Panel()->ShowSignedButton();
     EXPECT_EQ(showSigned.text(), QStringLiteral("Signierte Fassung anzeigen"));
     ASSERT_TRUE(showSigned.isEnabled());
     showSigned.click();
-    ASSERT_TRUE(pane->SignedVersion());
-    explorer::TSignedVersionWindow &signedWindow = *pane->SignedVersion();
+    ASSERT_TRUE(pane->Signatures()->SignedVersion());
+    explorer::TSignedVersionWindow &signedWindow = *pane->Signatures()->SignedVersion();
     const fs::path copy = platform::toStdString(signedWindow.CopyPath());
     EXPECT_EQ(copy.parent_path(), platform::SystemTempFolder());
     struct stat st{};
@@ -303,17 +304,17 @@ TEST_F(SignaturesOnX, TheSignedVersionIsAPrivateCopyOfTheSignedRevision) {
     EXPECT_TRUE(signedWindow.windowTitle().contains(QStringLiteral("Revision 3 von 4")))
         << signedWindow.windowTitle().toStdString();
     explorer::TPreviewPane &signedPane = *signedWindow.Pane();
-    ASSERT_TRUE(waitFor([&] { return signedPane.PageShown() && signedPane.Spinner()->isHidden(); }));
-    EXPECT_EQ(signedPane.PageCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return signedPane.PageView()->PageShown() && signedPane.PageView()->Spinner()->isHidden(); }));
+    EXPECT_EQ(signedPane.Document().PageCount(), 1);
     // Alone, the signed revision holds its signature with nothing after it.
-    ASSERT_TRUE(waitFor([&] { return signedPane.SignatureLine()->isVisible(); }));
-    EXPECT_EQ(signedPane.SignatureLine()->Text()->text().toStdString(),
+    ASSERT_TRUE(waitFor([&] { return signedPane.Signatures()->Line()->isVisible(); }));
+    EXPECT_EQ(signedPane.Signatures()->Line()->Text()->text().toStdString(),
               "Signiert von Erika Mustermann <erika@example.org> – gültig");
     signedWindow.grab().save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/signed-version.png");
 
     // The preview moves on: the window closes and the copy goes.
     show("gueltig.pdf");
-    EXPECT_TRUE(waitFor([&] { return pane->SignedVersion() == nullptr; }));
+    EXPECT_TRUE(waitFor([&] { return pane->Signatures()->SignedVersion() == nullptr; }));
     EXPECT_FALSE(fs::exists(copy));
 }
 

@@ -6,6 +6,7 @@
 #include "explorer/app/doc_explorer.h"
 #include "explorer/app/explorer_search.h"
 #include "explorer/preview/continuous_pages.h"
+#include "explorer/preview/continuous_pages_view.h"
 #include "explorer/preview/find_hit_list.h"
 #include "explorer/preview/image_view.h"
 #include "explorer/preview/preview_outline.h"
@@ -21,11 +22,13 @@
 #include "support/window_test_folders.h"
 #include "ui/circular_progress.h"
 #include "ui/tree/virtual_string_tree.h"
+#include "explorer/preview/preview_side_panels.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QScrollBar>
@@ -79,8 +82,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(window->Search().OpenHit(platform::toQString(dir / "docs" / "spec.pdf"), 0));
         pane = window->Pane();
-        ASSERT_EQ(pane->PageCount(), 17);
-        ASSERT_TRUE(waitFor([&] { return pane->PageShown() && pane->Spinner()->isHidden(); }));
+        ASSERT_EQ(pane->Document().PageCount(), 17);
+        ASSERT_TRUE(waitFor([&] { return pane->PageView()->PageShown() && pane->PageView()->Spinner()->isHidden(); }));
     }
     void TearDown() override {
         window.reset();
@@ -102,11 +105,11 @@ protected:
 };
 
 TEST_F(ViewerOnX, TheOutlineOfATeXManualGoesToAChapter) {
-    pane->Viewer()->setFocus();
-    QTest::keyClick(pane->Viewer(), Qt::Key_F4);
-    ASSERT_TRUE(pane->OutlineOpen());
-    QTreeWidget &tree = *pane->Outline()->Tree();
-    ASSERT_TRUE(waitFor([&] { return tree.topLevelItemCount() > 0; })) << pane->Outline()->Note()->text().toStdString();
+    pane->PageView()->Viewer()->setFocus();
+    QTest::keyClick(pane->PageView()->Viewer(), Qt::Key_F4);
+    ASSERT_TRUE(pane->SidePanels()->OutlineOpen());
+    QTreeWidget &tree = *pane->SidePanels()->Outline()->Tree();
+    ASSERT_TRUE(waitFor([&] { return tree.topLevelItemCount() > 0; })) << pane->SidePanels()->Outline()->Note()->text().toStdString();
     // "2. Unified system" is closed in the file; opened, "2.5. The magic files" is on page 8.
     QTreeWidgetItem *chapter = nullptr;
     for (int i = 0; i < tree.topLevelItemCount(); ++i)
@@ -114,7 +117,7 @@ TEST_F(ViewerOnX, TheOutlineOfATeXManualGoesToAChapter) {
             chapter = tree.topLevelItem(i);
     ASSERT_NE(chapter, nullptr);
     EXPECT_FALSE(chapter->isExpanded());
-    EXPECT_EQ(pane->Outline()->Marked(), tree.topLevelItem(0)) << "page 1 is the first chapter's";
+    EXPECT_EQ(pane->SidePanels()->Outline()->Marked(), tree.topLevelItem(0)) << "page 1 is the first chapter's";
     tree.setCurrentItem(chapter);
     QTest::keyClick(&tree, Qt::Key_Right);
     ASSERT_TRUE(chapter->isExpanded());
@@ -125,27 +128,27 @@ TEST_F(ViewerOnX, TheOutlineOfATeXManualGoesToAChapter) {
     ASSERT_NE(magic, nullptr);
     tree.scrollToItem(magic);
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(magic).center());
-    ASSERT_TRUE(waitFor([&] { return pane->CurrentPage() == 8 && pane->Spinner()->isHidden() && pane->PageShown(); }));
-    ASSERT_TRUE(waitFor([&] { return pane->Outline()->Marked() == magic; }));
+    ASSERT_TRUE(waitFor([&] { return pane->Document().CurrentPage() == 8 && pane->PageView()->Spinner()->isHidden() && pane->PageView()->PageShown(); }));
+    ASSERT_TRUE(waitFor([&] { return pane->SidePanels()->Outline()->Marked() == magic; }));
     // The heading (613.6 points down the page) at the top of the view, or as near as the page
     // scrolls, and in view.
-    const QRectF heading = pane->Viewer()->ViewportRect(QRectF(0, 613.6, 1, 1));
-    const QScrollBar &scroll = *pane->Viewer()->verticalScrollBar();
+    const QRectF heading = pane->PageView()->Viewer()->ViewportRect(QRectF(0, 613.6, 1, 1));
+    const QScrollBar &scroll = *pane->PageView()->Viewer()->verticalScrollBar();
     EXPECT_GT(scroll.maximum(), 0) << "the page is taller than the view";
     EXPECT_TRUE(std::abs(heading.top()) < 2 || scroll.value() == scroll.maximum()) << heading.top();
-    EXPECT_TRUE(pane->Viewer()->viewport()->rect().contains(heading.topLeft().toPoint())) << heading.top();
+    EXPECT_TRUE(pane->PageView()->Viewer()->viewport()->rect().contains(heading.topLeft().toPoint())) << heading.top();
     screenshot(QStringLiteral("preview_outline.png"));
     QTest::keyClick(&tree, Qt::Key_F4);
-    EXPECT_FALSE(pane->OutlineOpen());
+    EXPECT_FALSE(pane->SidePanels()->OutlineOpen());
 }
 
 TEST_F(ViewerOnX, AlleListsEveryHitAndGoesToTheFifth) {
-    pane->Viewer()->setFocus();
-    QTest::keyClick(pane->Viewer(), Qt::Key_F, Qt::ControlModifier);
-    ASSERT_TRUE(pane->FindBarOpen());
-    QTest::keyClicks(pane->FindBox(), QStringLiteral("magic"));
+    pane->PageView()->Viewer()->setFocus();
+    QTest::keyClick(pane->PageView()->Viewer(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(pane->FindBar()->IsOpen());
+    QTest::keyClicks(pane->FindBar()->Box(), QStringLiteral("magic"));
     QTest::mouseClick(pane->FindBar()->AllButton(), Qt::LeftButton);
-    explorer::TFindHitList &list = *pane->HitList();
+    explorer::TFindHitList &list = *pane->SidePanels()->HitList();
     ASSERT_TRUE(list.isVisible());
     ASSERT_TRUE(waitFor([&] { return !list.Reading(); })) << list.CountLabel()->text().toStdString();
     ASSERT_GE(list.List()->count(), 5);
@@ -154,9 +157,9 @@ TEST_F(ViewerOnX, AlleListsEveryHitAndGoesToTheFifth) {
     QListWidget &rows = *list.List();
     rows.scrollToItem(rows.item(4));
     QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, rows.visualItemRect(rows.item(4)).center());
-    ASSERT_TRUE(waitFor([&] { return pane->CurrentPage() == fifth.page && pane->Spinner()->isHidden(); }));
-    EXPECT_TRUE(pane->FindCount().startsWith(QStringLiteral("5 von "))) << pane->FindCount().toStdString();
-    ASSERT_TRUE(waitFor([&] { return !pane->Viewer()->Overlays().empty(); })) << "the hits are marked";
+    ASSERT_TRUE(waitFor([&] { return pane->Document().CurrentPage() == fifth.page && pane->PageView()->Spinner()->isHidden(); }));
+    EXPECT_TRUE(pane->FindBar()->Count().startsWith(QStringLiteral("5 von "))) << pane->FindBar()->Count().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !pane->PageView()->Viewer()->Overlays().empty(); })) << "the hits are marked";
     screenshot(QStringLiteral("preview_all_hits.png"));
 }
 
@@ -169,12 +172,12 @@ TEST_F(ViewerOnX, TwentyPagesScrolledInContinuousPages) {
                                       (dir / "docs" / "pages.pdf").string() + "' 2>/dev/null"),
               0);
     ASSERT_TRUE(window->Search().OpenHit(platform::toQString(dir / "docs" / "pages.pdf"), 0));
-    ASSERT_TRUE(waitFor([&] { return pane->PageCount() >= 25 && pane->PageShown() && pane->Spinner()->isHidden(); }));
+    ASSERT_TRUE(waitFor([&] { return pane->Document().PageCount() >= 25 && pane->PageView()->PageShown() && pane->PageView()->Spinner()->isHidden(); }));
     // F11 from the file list.
     window->Tree()->setFocus();
     QTest::keyClick(window->Tree(), Qt::Key_F11);
-    ASSERT_TRUE(waitFor([&] { return pane->ContinuousShown(); }));
-    explorer::TContinuousPages &view = *pane->ContinuousPages();
+    ASSERT_TRUE(waitFor([&] { return pane->Continuous()->Shown(); }));
+    explorer::TContinuousPages &view = *pane->Continuous()->Pages();
     const auto settled = [&] {
         return waitFor([&] {
             const auto [first, last] = view.Wanted();
@@ -191,16 +194,16 @@ TEST_F(ViewerOnX, TwentyPagesScrolledInContinuousPages) {
         ASSERT_TRUE(settled()) << view.CurrentPage();
         ASSERT_LE(view.Held().size(), 5u) << "pages out of view are freed";
     }
-    EXPECT_EQ(pane->CurrentPage(), 21);
+    EXPECT_EQ(pane->Document().CurrentPage(), 21);
     // The pages around the view's top are drawn: page 21's picture is not blank.
     const std::vector<int> held = view.Held();
     EXPECT_NE(std::find(held.begin(), held.end(), 21), held.end());
     EXPECT_GT(held.front(), 15);
     screenshot(QStringLiteral("preview_continuous.png"));
     QTest::keyClick(&view, Qt::Key_F11);
-    EXPECT_FALSE(pane->ContinuousShown());
-    ASSERT_TRUE(waitFor([&] { return pane->PageShown() && pane->Spinner()->isHidden(); }));
-    EXPECT_EQ(pane->CurrentPage(), 21);
+    EXPECT_FALSE(pane->Continuous()->Shown());
+    ASSERT_TRUE(waitFor([&] { return pane->PageView()->PageShown() && pane->PageView()->Spinner()->isHidden(); }));
+    EXPECT_EQ(pane->Document().CurrentPage(), 21);
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ protected:
         window->resize(size);
         window->Views().SetView(view);
         window->ListFolder(QStringLiteral("Rechnung 2026-117 Müller & Söhne.pdf"));
-        xvfbtest::waitFor([&] { return window->Pane()->PageCount() > 0; });
+        xvfbtest::waitFor([&] { return window->Pane()->Document().PageCount() > 0; });
         // Whatever comes in its own time (the facts, the page) has come; the layout has settled.
         QTest::qWait(1500);
         QApplication::processEvents();
