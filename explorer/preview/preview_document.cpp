@@ -66,6 +66,7 @@ void TPreviewDocument::Forget()
     branchesAsked_.clear();
     attachmentsAsked_.clear();
     signatures_ = {};
+    formValues_.Set({});
     attachments_.clear();
     invoice_.reset();
     emit forgotten();
@@ -120,7 +121,8 @@ void TPreviewDocument::Replied(const TDocumentReply &reply)
         if (reply.Id != formAsked_) return;
         formAsked_ = 0;
         // A PDF whose form cannot be read is shown without one: its page is what matters.
-        emit formArrived(reply.Ok() ? form->Form : foundation::DocumentForm{});
+        formValues_.Set(reply.Ok() ? form->Form : foundation::DocumentForm{});
+        emit formArrived(formValues_.Form());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "explorer/invoice/invoice_reading.h"
+#include "explorer/preview/form_values.h"
 #include "explorer/preview/page_text.h"
 #include "explorer/preview/preview_find.h"
 #include "explorer/service/document_service_kinds.h"
@@ -93,6 +94,9 @@ public:
     void AskSignatures(const std::string &trustFolder);
     bool SignaturesAsked() const { return signaturesAsked_ != 0; }
     const foundation::DocumentSignatures &Signatures() const { return signatures_; }
+    // The form's fields with the values typed into them until saved; the form layer edits them.
+    TFormValues &FormValues() { return formValues_; }
+    const TFormValues &FormValues() const { return formValues_; }
     // The form's values written as save says; told by formSaved whatever is shown then.
     void SaveForm(const foundation::FormSave &save);
     // An attachment's bytes; the Id their reply comes with (attachmentArrived).
@@ -147,6 +151,7 @@ private:
     std::uint64_t signaturesAsked_ = 0;
     foundation::DocumentSignatures signatures_;
     std::uint64_t formAsked_ = 0;
+    TFormValues formValues_;
     std::set<std::uint64_t> attachmentsAsked_;
     std::vector<foundation::AttachmentInfo> attachments_;
     std::optional<TInvoiceReading> invoice_;

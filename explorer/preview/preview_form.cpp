@@ -37,7 +37,8 @@ Qt::Alignment AlignmentOf(foundation::FormAlign align)
 
 }  // namespace
 
-TPreviewForm::TPreviewForm(ImageView &view, QWidget *parent) : QWidget(parent), view_(view)
+TPreviewForm::TPreviewForm(ImageView &view, TFormValues &values, QWidget *parent)
+    : QWidget(parent), view_(view), values_(values)
 {
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(4, 2, 4, 2);
@@ -64,12 +65,8 @@ TPreviewForm::TPreviewForm(ImageView &view, QWidget *parent) : QWidget(parent), 
 // The view may go first (the pane's children go in their order): Qt drops the filter with it.
 TPreviewForm::~TPreviewForm() = default;
 
-void TPreviewForm::SetForm(const foundation::DocumentForm &form)
+void TPreviewForm::FormChanged()
 {
-    form_ = form;
-    values_.clear();
-    for (const foundation::FormFieldInfo &field : form_.fields) values_.push_back(field.values);
-    changed_.clear();
     told_.clear();
     updateLine();
     ShowPage(page_);
@@ -77,7 +74,7 @@ void TPreviewForm::SetForm(const foundation::DocumentForm &form)
 
 void TPreviewForm::Clear()
 {
-    SetForm({});
+    FormChanged();
     ShowPage(0);
 }
 
@@ -87,9 +84,10 @@ void TPreviewForm::ShowPage(int page)
     for (const Editor &editor : shown_) editor.widget->deleteLater();
     shown_.clear();
     editors_.clear();
-    if (page > 0 && form_.unfillable.empty()) {
-        for (int f = 0; f < static_cast<int>(form_.fields.size()); ++f) {
-            const auto &widgets = form_.fields[static_cast<std::size_t>(f)].widgets;
+    const foundation::DocumentForm &form = values_.Form();
+    if (page > 0 && form.unfillable.empty()) {
+        for (int f = 0; f < static_cast<int>(form.fields.size()); ++f) {
+            const auto &widgets = form.fields[static_cast<std::size_t>(f)].widgets;
             for (int w = 0; w < static_cast<int>(widgets.size()); ++w) {
                 if (widgets[static_cast<std::size_t>(w)].page != page) continue;
                 QWidget *editor = makeEditor(f, w);
@@ -106,7 +104,7 @@ void TPreviewForm::ShowPage(int page)
 
 QWidget *TPreviewForm::makeEditor(int f, int w)
 {
-    const foundation::FormFieldInfo &field = form_.fields[static_cast<std::size_t>(f)];
+    const foundation::FormFieldInfo &field = values_.Form().fields[static_cast<std::size_t>(f)];
     const foundation::FormWidget &widget = field.widgets[static_cast<std::size_t>(w)];
     QWidget *parent = view_.viewport();
     QWidget *editor = nullptr;
@@ -190,8 +188,8 @@ QWidget *TPreviewForm::makeEditor(int f, int w)
 
 void TPreviewForm::showValue(const Editor &editor)
 {
-    const foundation::FormFieldInfo &field = form_.fields[static_cast<std::size_t>(editor.field)];
-    const std::vector<std::string> &values = values_[static_cast<std::size_t>(editor.field)];
+    const foundation::FormFieldInfo &field = values_.Form().fields[static_cast<std::size_t>(editor.field)];
+    const std::vector<std::string> &values = values_.Values(editor.field);
     const QString first = values.empty() ? QString() : Q(values.front());
     showing_ = true;
     if (auto *line = qobject_cast<QLineEdit *>(editor.widget); line && line->text() != first) line->setText(first);
@@ -220,31 +218,15 @@ void TPreviewForm::showValue(const Editor &editor)
 void TPreviewForm::changed(int field, std::vector<std::string> values, const QWidget *from)
 {
     if (showing_) return;
-    auto &now = values_[static_cast<std::size_t>(field)];
-    if (now == values) return;
-    now = std::move(values);
-    if (now == form_.fields[static_cast<std::size_t>(field)].values)
-        changed_.erase(field);
-    else
-        changed_.insert(field);
+    if (!values_.Change(field, std::move(values))) return;
     for (std::size_t i = 0; i < shown_.size(); ++i)
         if (shown_[i].field == field && shown_[i].widget != from) showValue(shown_[i]);
     updateLine();
 }
 
-foundation::FormSave TPreviewForm::Changes(const std::string &target, bool replace) const
-{
-    foundation::FormSave save;
-    save.target = target;
-    save.replace = replace;
-    for (const int field : changed_) save.changes.push_back({field, values_[static_cast<std::size_t>(field)]});
-    return save;
-}
-
 void TPreviewForm::Saved()
 {
-    for (const int field : changed_) form_.fields[static_cast<std::size_t>(field)].values = values_[static_cast<std::size_t>(field)];
-    changed_.clear();
+    values_.Saved();
     updateLine();
 }
 
@@ -270,15 +252,16 @@ void TPreviewForm::ClearNotice()
 
 void TPreviewForm::updateLine()
 {
+    const foundation::DocumentForm &form = values_.Form();
     QStringList lines;
-    if (form_.xfaOnly) lines << QString::fromUtf8(kXfaOnlyNote);
-    if (!form_.unfillable.empty()) lines << QStringLiteral("Das Formular kann hier nicht ausgefüllt werden: ") + Q(form_.unfillable);
-    if (std::any_of(form_.fields.begin(), form_.fields.end(), [](const auto &f) { return f.computed; }))
+    if (form.xfaOnly) lines << QString::fromUtf8(kXfaOnlyNote);
+    if (!form.unfillable.empty()) lines << QStringLiteral("Das Formular kann hier nicht ausgefüllt werden: ") + Q(form.unfillable);
+    if (std::any_of(form.fields.begin(), form.fields.end(), [](const auto &f) { return f.computed; }))
         lines << QString::fromUtf8(kComputedFieldsNote);
     if (!told_.isEmpty()) lines << told_;
     if (!notice_.isEmpty()) lines << notice_;
     note_->setText(lines.join(u' '));
-    const bool fillable = HasFields() && form_.unfillable.empty();
+    const bool fillable = HasFields() && form.unfillable.empty();
     save_->setVisible(fillable);
     saveAs_->setVisible(fillable);
     save_->setEnabled(Modified());
@@ -289,7 +272,7 @@ void TPreviewForm::place()
 {
     if (shown_.empty()) return;
     for (const Editor &editor : shown_) {
-        const foundation::FormFieldInfo &field = form_.fields[static_cast<std::size_t>(editor.field)];
+        const foundation::FormFieldInfo &field = values_.Form().fields[static_cast<std::size_t>(editor.field)];
         const foundation::FormWidget &widget = field.widgets[static_cast<std::size_t>(editor.widgetIndex)];
         const foundation::DocRect shown = foundation::ShownRect(widget.box, widget.geometry);
         const double k = view_.SetSize().width() / std::max(1.0, ShownWidth(widget.geometry));

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "explorer/preview/form_values.h"
 #include "foundation/document_form.h"
 
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -14,10 +14,11 @@ class QLabel;
 class QPushButton;
 
 // The form of the shown PDF: an editor over each of the page's fields (at the widget's place, in
-// its font size and alignment, Tab going through them in the file's order), the values typed
-// kept across pages until saved, and the form's line above the page with "Speichern" and
-// "Speichern unter" and what the user must know (calculations that do not run, a form that cannot
-// be filled here). Nothing of the form's scripts runs. The pane sends the saves to Pelmora.
+// its font size and alignment, Tab going through them in the file's order) showing and changing
+// the values typed, which the document keeps across pages until saved, and the form's line above
+// the page with "Speichern" and "Speichern unter" and what the user must know (calculations that
+// do not run, a form that cannot be filled here). Nothing of the form's scripts runs. The form
+// layer sends the saves to Pelmora.
 namespace explorer {
 
 class ImageView;
@@ -28,23 +29,20 @@ inline constexpr const char *kXfaOnlyNote = "Dieses Formular (XFA) kann hier nic
 class TPreviewForm : public QWidget {
     Q_OBJECT
 public:
-    // The editors live on the view's viewport and follow its zoom and scrolling.
-    TPreviewForm(ImageView &view, QWidget *parent);
+    // The editors live on the view's viewport and follow its zoom and scrolling; they show and
+    // change values, the document's.
+    TPreviewForm(ImageView &view, TFormValues &values, QWidget *parent);
     ~TPreviewForm() override;
 
-    // The form read for the shown file; its values replace whatever was typed.
-    void SetForm(const foundation::DocumentForm &form);
-    // No form (another file, or the file is read anew).
+    // The values hold another form (read for the shown file, or none): the editors and the line
+    // show it.
+    void FormChanged();
+    // No form (another file, or the file is read anew): no editors either.
     void Clear();
     // The editors of this page's fields (1-based; 0: none) over the page image.
     void ShowPage(int page);
-    bool HasFields() const { return !form_.fields.empty(); }
-    const foundation::DocumentForm &Form() const { return form_; }
-    // The values now, by field.
-    const std::vector<std::string> &Values(int field) const { return values_[static_cast<std::size_t>(field)]; }
-    bool Modified() const { return !changed_.empty(); }
-    // The changed fields' values, to be written into target.
-    foundation::FormSave Changes(const std::string &target, bool replace) const;
+    bool HasFields() const { return values_.HasFields(); }
+    bool Modified() const { return values_.Modified(); }
     // The values went into the file: nothing is changed any more.
     void Saved();
     // A line of its own in the form's line (a refusal, a failure, "Gespeichert als …").
@@ -82,9 +80,7 @@ private:
 
     ImageView &view_;
     const QObject *viewport_ = nullptr;  // compared only: it may be gone
-    foundation::DocumentForm form_;
-    std::vector<std::vector<std::string>> values_;
-    std::set<int> changed_;
+    TFormValues &values_;
     int page_ = 0;
     std::vector<Editor> shown_;
     std::vector<QWidget *> editors_;

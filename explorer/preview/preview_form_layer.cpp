@@ -24,11 +24,11 @@ TPreviewFormLayer::TPreviewFormLayer(TPreviewContext &context, TPreviewPageView 
     : QObject(&context.pane), context_(context)
 {
     TPreviewDocument &document = context_.document;
-    form_ = new TPreviewForm(*page.Viewer(), &context_.pane);
+    form_ = new TPreviewForm(*page.Viewer(), document.FormValues(), &context_.pane);
     connect(form_, &TPreviewForm::saveAsked, this, [this] { Save(false); });
     connect(form_, &TPreviewForm::saveAsAsked, this, [this] { Save(true); });
-    connect(&document, &TPreviewDocument::formArrived, form_, [this, &page](const foundation::DocumentForm &form) {
-        form_->SetForm(form);
+    connect(&document, &TPreviewDocument::formArrived, form_, [this, &page] {
+        form_->FormChanged();
         form_->ShowPage(page.PageArrived() ? context_.document.CurrentPage() : 0);
     });
     connect(&document, &TPreviewDocument::formSaved, this, &TPreviewFormLayer::saved);
@@ -43,9 +43,10 @@ void TPreviewFormLayer::Save(bool as)
     if (!form_->HasFields() || context_.shownPath() != path) return;
     bool replace = false;
     QString target = path;
-    if (!as && !form_->Form().inPlaceRefusal.empty()) {
+    const TFormValues &values = context_.document.FormValues();
+    if (!as && !values.Form().inPlaceRefusal.empty()) {
         // Told before the question, so that the user knows why it comes.
-        form_->Tell(SaveRefusal(form_->Form().inPlaceRefusal));
+        form_->Tell(SaveRefusal(values.Form().inPlaceRefusal));
         as = true;
     }
     if (as) {
@@ -59,7 +60,7 @@ void TPreviewFormLayer::Save(bool as)
         replace = QFileInfo::exists(target);
     }
     target_ = target;
-    context_.document.SaveForm(form_->Changes(platform::toStdString(target), replace));
+    context_.document.SaveForm(values.Changes(platform::toStdString(target), replace));
 }
 
 void TPreviewFormLayer::saved(const TDocumentReply &reply)

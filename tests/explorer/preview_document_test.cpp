@@ -196,6 +196,40 @@ TEST_F(PreviewDocumentTest, EachKindsAnswerGoesToItsObserversOnlyWhenAskedFor)
     EXPECT_FALSE(doc.Links()) << "another page, its links to come";
 }
 
+TEST_F(PreviewDocumentTest, TheFormsTypedValuesAreTheDocumentsUntilSavedOrForgotten)
+{
+    open(2);
+    foundation::DocumentForm read;
+    read.fields.resize(2);
+    read.fields[0].values = {"Muster"};
+    read.fields[1].values = {"Off"};
+    doc.Replied(reply(server.last<explorer::TAskForm>(), explorer::TAskForm{read}));
+    explorer::TFormValues &values = doc.FormValues();
+    ASSERT_TRUE(values.HasFields());
+    EXPECT_FALSE(values.Change(0, {"Muster"})) << "the value it held";
+    EXPECT_FALSE(values.Change(7, {"x"})) << "no such field";
+    EXPECT_FALSE(values.Modified());
+    EXPECT_TRUE(values.Change(1, {"Yes"}));
+    EXPECT_TRUE(values.Modified());
+    const foundation::FormSave save = values.Changes("/docs/b.pdf", true);
+    ASSERT_EQ(save.changes.size(), 1u);
+    EXPECT_EQ(save.changes[0].field, 1);
+    EXPECT_EQ(save.changes[0].values, std::vector<std::string>{"Yes"});
+    EXPECT_EQ(save.target, "/docs/b.pdf");
+    EXPECT_TRUE(save.replace);
+    values.Change(1, {"Off"});
+    EXPECT_FALSE(values.Modified()) << "typed back to what the file holds";
+    values.Change(1, {"Yes"});
+    values.Saved();
+    EXPECT_FALSE(values.Modified());
+    EXPECT_EQ(values.Form().fields[1].values, std::vector<std::string>{"Yes"}) << "what the file holds now";
+    // Another file: what was typed into this one is gone with it.
+    values.Change(0, {"Neu"});
+    doc.Open("/docs/b.pdf", kVersion);
+    EXPECT_FALSE(doc.FormValues().HasFields());
+    EXPECT_FALSE(doc.FormValues().Modified());
+}
+
 TEST_F(PreviewDocumentTest, AFindAsksForTheUnreadPagesAndStepsThroughItsHitsBothWays)
 {
     open(4);
