@@ -3,7 +3,6 @@
 #include "explorer/preview/image_view.h"
 #include "explorer/preview/link_targets.h"
 #include "explorer/preview/preview_document.h"
-#include "explorer/preview/preview_find_bar.h"
 #include "explorer/preview/preview_messages.h"
 #include "explorer/preview/preview_page_bar.h"
 #include "explorer/preview/preview_text_layer.h"
@@ -44,7 +43,7 @@ int SharpPageDpi(double scale, QSize page72)
     return std::max(kPreviewDpi, std::min(wanted, cap));
 }
 
-TPreviewPageView::TPreviewPageView(TPreviewContext &context, TPreviewPageBar &bar, const TPreviewFindBar &findBar,
+TPreviewPageView::TPreviewPageView(TPreviewContext &context, TPreviewPageBar &bar, std::function<bool()> hitsShown,
                                    QWidget &stack)
     : QObject(&stack), context_(context), bar_(bar)
 {
@@ -79,7 +78,7 @@ TPreviewPageView::TPreviewPageView(TPreviewContext &context, TPreviewPageBar &ba
             break;
         }
     };
-    text.hitsShown = [&findBar] { return findBar.IsOpen(); };
+    text.hitsShown = std::move(hitsShown);
     text_ = std::make_unique<TPreviewTextLayer>(*viewer_, context_.document, std::move(text));
 
     connect(bar_.FROTATE(), &QToolButton::clicked, this, [this] { viewer_->Rotate90(); });
@@ -94,7 +93,6 @@ TPreviewPageView::TPreviewPageView(TPreviewContext &context, TPreviewPageBar &ba
     sharpTimer_.setInterval(kSharpDelayMs);
     connect(&sharpTimer_, &QTimer::timeout, this, &TPreviewPageView::requestSharp);
     connect(viewer_, &ImageView::scaleChanged, this, [this] { sharpTimer_.start(); });
-    connect(&findBar, &TPreviewFindBar::shownChanged, this, [this] { text_->UpdateMarks(); });
 }
 
 TPreviewPageView::~TPreviewPageView() = default;

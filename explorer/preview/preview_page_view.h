@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,7 +26,6 @@ class TCircularProgress;
 namespace explorer {
 
 class ImageView;
-class TPreviewFindBar;
 class TPreviewPageBar;
 class TPreviewTextLayer;
 
@@ -40,8 +40,9 @@ int SharpPageDpi(double scale, QSize page72);
 class TPreviewPageView : public QObject {
     Q_OBJECT
 public:
-    // The viewer and the spinner are made in stack, the page's cell of the pane.
-    TPreviewPageView(TPreviewContext &context, TPreviewPageBar &bar, const TPreviewFindBar &findBar, QWidget &stack);
+    // The viewer and the spinner are made in stack, the page's cell of the pane; hitsShown says
+    // whether the find's hits are drawn (the find bar is open).
+    TPreviewPageView(TPreviewContext &context, TPreviewPageBar &bar, std::function<bool()> hitsShown, QWidget &stack);
     ~TPreviewPageView() override;
 
     ImageView *Viewer() const { return viewer_; }

@@ -130,6 +130,9 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
         [this](int page) { ShowPage(page); }, [this](int page) { pageView_->Request(page); },
         [this] { UpdatePageButtons(); }});
 
+    // Made in the order of the focus chain: the page bar, the page's cell, the find bar, the
+    // attachments line, the panels beside the page.
+    bar_ = new TPreviewPageBar(options_.LastPageCaption, this);
     // The page's cell: the message behind the page, the text and the invoice, the spinner over
     // them, the continuous pages over the page.
     stack_ = new QWidget(this);
@@ -146,20 +149,16 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     };
     emptyLabel_ = message;
     grid->addWidget(emptyLabel_, 0, 0);
-    bar_ = new TPreviewPageBar(options_.LastPageCaption, this);
-    TPreviewFindBar::Host find;
-    find.closed = [this] { pageView_->Viewer()->setFocus(); };
-    find.refresh = [this] { ReloadIfChanged(); };
-    findBar_ = new TPreviewFindBar(*document_, std::move(find), this);
-    pageView_ = new TPreviewPageView(*context_, *bar_, *findBar_, *stack_);
+    pageView_ = new TPreviewPageView(*context_, *bar_, [this] { return findBar_->IsOpen(); }, *stack_);
     grid->addWidget(pageView_->Viewer(), 0, 0);
     textViewer_ = MakeTextViewer(stack_, this);
     grid->addWidget(textViewer_, 0, 0);
     invoice_ = new TPreviewInvoiceSwitch(*context_, *pageView_, *textViewer_, *stack_, this);
-    panels_ = new TPreviewSidePanels(*context_, *bar_, *findBar_, *pageView_, *stack_);
-    signatures_ = new TPreviewSignatureView(*context_, *panels_->Splitter(), *stack_);
-    continuous_ = new TContinuousPagesView(*context_, *bar_, *pageView_, *stack_, *invoice_->View());
-    facts_ = new TPreviewFactMark(*context_, pageView_->Text(), *continuous_, this);
+    TPreviewFindBar::Host find;
+    find.closed = [this] { pageView_->Viewer()->setFocus(); };
+    find.refresh = [this] { ReloadIfChanged(); };
+    findBar_ = new TPreviewFindBar(*document_, std::move(find), this);
+    connect(findBar_, &TPreviewFindBar::shownChanged, this, [this] { pageView_->Text().UpdateMarks(); });
 
     // The attachments line under the page, and the invoice one of them carries.
     TPreviewAttachmentsLine::Host line;
@@ -184,6 +183,11 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     };
     connect(document_, &TPreviewDocument::attachmentsArrived, attachments_, &TPreviewAttachmentsLine::ShowList);
     connect(document_, &TPreviewDocument::attachmentArrived, attachments_, &TPreviewAttachmentsLine::BytesArrived);
+
+    panels_ = new TPreviewSidePanels(*context_, *bar_, *findBar_, *pageView_, *stack_);
+    signatures_ = new TPreviewSignatureView(*context_, *panels_->Splitter(), *stack_);
+    continuous_ = new TContinuousPagesView(*context_, *bar_, *pageView_, *stack_, *invoice_->View());
+    facts_ = new TPreviewFactMark(*context_, pageView_->Text(), *continuous_, this);
 
     // What the views tell each other goes through the document but for these few signals.
     connect(documents_, &TDocumentService::pageArrived, this, [this](const TFilePreviewRecord &rec) {
