@@ -56,7 +56,6 @@ public:
     const std::vector<foundation::AttachmentInfo> &Attachments() const { return attachments_; }
     QComboBox *Choice() const { return choice_; }
     QPushButton *SaveButton() const { return save_; }
-    QPushButton *OpenButton() const { return open_; }
     QLabel *InvoiceLine() const;
     // The invoice line's reader: it also reads a bare XML file for the preview.
     TPreviewInvoiceLine &InvoiceReader() const;

@@ -41,6 +41,9 @@ struct TPreviewContext {
     std::function<void(int page)> requestPage;
     // The page bar as the document's pages and the page shown are.
     std::function<void()> updatePageButtons;
+    // A preview of its own of the file at path, read-only and without a row to follow, in parent
+    // (the signed version's window).
+    std::function<QWidget *(const QString &path, QWidget *parent)> makePreview;
 };
 
 }  // namespace explorer

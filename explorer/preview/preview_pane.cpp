@@ -128,7 +128,17 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
             if (OnStatusText) OnStatusText(html);
         },
         [this](int page) { ShowPage(page); }, [this](int page) { pageView_->Request(page); },
-        [this] { UpdatePageButtons(); }});
+        [this] { UpdatePageButtons(); },
+        [](const QString &path, QWidget *parent) -> QWidget * {
+            const QFileInfo info(path);
+            const QString folder = info.absolutePath() + u'/', name = info.fileName();
+            TPreviewPaneOptions options;
+            options.EmptyText = QString();
+            auto *pane = new TPreviewPane([folder, name] { return TPreviewRow{false, folder, name}; }, std::move(options),
+                                          parent);
+            pane->ShowPreview(info.absoluteFilePath());
+            return pane;
+        }});
 
     // Made in the order of the focus chain: the page bar, the page's cell, the find bar, the
     // attachments line, the panels beside the page.

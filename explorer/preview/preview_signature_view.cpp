@@ -135,7 +135,7 @@ void TPreviewSignatureView::ShowSignedVersion(int signature)
                               .arg(QFileInfo(path).fileName())
                               .arg(s.revision)
                               .arg(s.revisions);
-    signedVersion_ = new TSignedVersionWindow(std::move(copy), title, &context_.pane);
+    signedVersion_ = new TSignedVersionWindow(std::move(copy), title, context_.makePreview, &context_.pane);
     signedVersion_->setAttribute(Qt::WA_DeleteOnClose);
     signedVersion_->show();
 }

@@ -1,6 +1,5 @@
 #include "explorer/preview/signed_version_window.h"
 
-#include "explorer/preview/preview_pane.h"
 #include "platform/qt/qstr.h"
 
 #include <QFileInfo>
@@ -46,27 +45,23 @@ std::unique_ptr<QTemporaryFile> SignedRevisionCopy(const std::filesystem::path &
     return copy;
 }
 
-TSignedVersionWindow::TSignedVersionWindow(std::unique_ptr<QTemporaryFile> copy, const QString &title, QWidget *parent)
+TSignedVersionWindow::TSignedVersionWindow(std::unique_ptr<QTemporaryFile> copy, const QString &title,
+                                           const PreviewMaker &makePreview, QWidget *parent)
     : QDialog(parent), copy_(std::move(copy))
 {
     setObjectName(QStringLiteral("SignedVersionWindow"));
     setWindowTitle(title);
-    const QFileInfo info(copy_->fileName());
-    const QString folder = info.absolutePath() + u'/', name = info.fileName();
-    TPreviewPaneOptions options;
-    options.EmptyText = QString();
-    pane_ = new TPreviewPane([folder, name] { return TPreviewRow{false, folder, name}; }, std::move(options), this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(pane_);
+    preview_ = makePreview(QFileInfo(copy_->fileName()).absoluteFilePath(), this);
+    layout->addWidget(preview_);
     resize(700, 800);
-    pane_->ShowPreview(info.absoluteFilePath());
 }
 
-// The pane and its requests go before the copy they read.
+// The preview and its requests go before the copy they read.
 TSignedVersionWindow::~TSignedVersionWindow()
 {
-    delete pane_;
+    delete preview_;
 }
 
 QString TSignedVersionWindow::CopyPath() const { return copy_->fileName(); }

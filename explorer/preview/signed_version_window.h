@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 class QTemporaryFile;
@@ -15,8 +16,6 @@ class QTemporaryFile;
 // can reach what is shown; the copy goes with the window.
 namespace explorer {
 
-class TPreviewPane;
-
 // A private copy of the first end bytes of file in folder; null with why (German) when the file is
 // shorter or cannot be read or written.
 std::unique_ptr<QTemporaryFile> SignedRevisionCopy(const std::filesystem::path &file, std::int64_t end,
@@ -25,17 +24,21 @@ std::unique_ptr<QTemporaryFile> SignedRevisionCopy(const std::filesystem::path &
 class TSignedVersionWindow : public QDialog {
     Q_OBJECT
 public:
+    // Makes the preview of the file at path in parent.
+    using PreviewMaker = std::function<QWidget *(const QString &path, QWidget *parent)>;
+
     // copy: the signed revision's private copy, which the window owns from now on.
-    TSignedVersionWindow(std::unique_ptr<QTemporaryFile> copy, const QString &title, QWidget *parent);
+    TSignedVersionWindow(std::unique_ptr<QTemporaryFile> copy, const QString &title, const PreviewMaker &makePreview,
+                         QWidget *parent);
     ~TSignedVersionWindow() override;
 
-    TPreviewPane *Pane() const { return pane_; }
+    QWidget *Preview() const { return preview_; }
     // The private copy shown.
     QString CopyPath() const;
 
 private:
     std::unique_ptr<QTemporaryFile> copy_;
-    TPreviewPane *pane_ = nullptr;
+    QWidget *preview_ = nullptr;
 };
 
 }  // namespace explorer

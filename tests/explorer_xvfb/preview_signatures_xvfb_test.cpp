@@ -303,7 +303,9 @@ TEST_F(SignaturesOnX, TheSignedVersionIsAPrivateCopyOfTheSignedRevision) {
     EXPECT_EQ(whole.substr(0, bytes.size()), bytes);
     EXPECT_TRUE(signedWindow.windowTitle().contains(QStringLiteral("Revision 3 von 4")))
         << signedWindow.windowTitle().toStdString();
-    explorer::TPreviewPane &signedPane = *signedWindow.Pane();
+    auto *signedPreview = qobject_cast<explorer::TPreviewPane *>(signedWindow.Preview());
+    ASSERT_NE(signedPreview, nullptr);
+    explorer::TPreviewPane &signedPane = *signedPreview;
     ASSERT_TRUE(waitFor([&] { return signedPane.PageView()->PageShown() && signedPane.PageView()->Spinner()->isHidden(); }));
     EXPECT_EQ(signedPane.Document().PageCount(), 1);
     // Alone, the signed revision holds its signature with nothing after it.
