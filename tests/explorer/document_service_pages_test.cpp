@@ -64,8 +64,8 @@ struct FakeServer {
 
     explorer::TRenderTransport transport()
     {
-        return [this](const foundation::TStreamStorage &values, int connectWait, int readTimeout,
-                      std::stop_token) -> std::optional<foundation::TStreamStorage> {
+        return [this](const foundation::TStreamStorage &values, int connectWait,
+                      int readTimeout) -> std::optional<foundation::TStreamStorage> {
             EXPECT_EQ(connectWait, 5000);
             EXPECT_EQ(readTimeout, 1000);
             std::lock_guard guard(mutex);
@@ -347,11 +347,10 @@ TEST_F(ThreadedFilePreviewTest, TheCacheFolderIsThereWhenTheServerIsAsked)
     server.finishedOnPoll = 1;
     bool folderThere = false;
     auto transport = server.transport();
-    auto watching = [&](const foundation::TStreamStorage &values, int connectWait, int readTimeout,
-                        std::stop_token stop) {
+    auto watching = [&](const foundation::TStreamStorage &values, int connectWait, int readTimeout) {
         if (foundation::RenderRequest::Read(values).StartRender)
             folderThere = std::filesystem::is_directory(dir / "shared");
-        return transport(values, connectWait, readTimeout, stop);
+        return transport(values, connectWait, readTimeout);
     };
     Client client(watching, dir / "shared");
     auto &view = client.preview;

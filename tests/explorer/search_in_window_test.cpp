@@ -66,7 +66,7 @@ protected:
     QString recognitionProgram;
     QString indexProgram;  // the indexer, when the window runs one
     // No render server unless a test gives one.
-    explorer::TRenderTransport transport = [](const foundation::TStreamStorage &, int, int, std::stop_token) {
+    explorer::TRenderTransport transport = [](const foundation::TStreamStorage &, int, int) {
         return std::optional<foundation::TStreamStorage>();
     };
 

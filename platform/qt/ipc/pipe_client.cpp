@@ -2,7 +2,6 @@
 
 #include "platform/qt/ipc/pipe_server.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -40,23 +39,14 @@ int millisecondsLeft(SteadyClock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// How often a wait looks whether it is still wanted.
-constexpr int kStopCheckMs = 50;
-
-// Waits until fd is ready for events or the deadline has passed; false on time-out, on error and
-// once stop is requested.
-bool waitFor(int fd, short events, SteadyClock::time_point deadline, const std::stop_token &stop = {}) {
+// Waits until fd is ready for events or the deadline has passed; false on time-out or error.
+bool waitFor(int fd, short events, SteadyClock::time_point deadline) {
     for (;;) {
-        if (stop.stop_requested())
-            return false;
-        const int left = millisecondsLeft(deadline);
         pollfd p{fd, events, 0};
-        const int n = ::poll(&p, 1, stop.stop_possible() ? std::min(left, kStopCheckMs) : left);
+        const int n = ::poll(&p, 1, millisecondsLeft(deadline));
         if (n > 0)
             return (p.revents & (events | POLLHUP)) != 0 && (p.revents & POLLNVAL) == 0;
-        if (n == 0 && left <= kStopCheckMs)
-            return false;
-        if (n < 0 && errno != EINTR)
+        if (n == 0 || errno != EINTR)
             return false;
     }
 }
@@ -84,8 +74,7 @@ bool connectBefore(int fd, const sockaddr_un &address, SteadyClock::time_point d
 
 }  // namespace
 
-PipeClient::Outcome PipeClient::Execute(const Frame &request, int connectWaitMs, int readTimeoutMs,
-                                        std::stop_token stop) {
+PipeClient::Outcome PipeClient::Execute(const Frame &request, int connectWaitMs, int readTimeoutMs) {
     const std::vector<std::uint8_t> bytes = EncodeFrame(request);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -109,14 +98,14 @@ PipeClient::Outcome PipeClient::Execute(const Frame &request, int connectWaitMs,
             sent += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!waitFor(fd, POLLOUT, deadline, stop))
+            if (!waitFor(fd, POLLOUT, deadline))
                 return Outcome::NoReply;
         } else {
             return Outcome::NoReply;
         }
     }
 
-    FrameReader reader(MaxReplyFrameBytes);
+    FrameReader reader;
     std::uint8_t buffer[16384];
     while (reader.status() == FrameReader::Status::NeedMore) {
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
@@ -124,7 +113,7 @@ PipeClient::Outcome PipeClient::Execute(const Frame &request, int connectWaitMs,
             reader.Feed({buffer, static_cast<std::size_t>(n)});
         } else if (n < 0 && errno == EINTR) {
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!waitFor(fd, POLLIN, deadline, stop))
+            if (!waitFor(fd, POLLIN, deadline))
                 return Outcome::NoReply;
         } else {
             return Outcome::NoReply;  // closed before the reply was whole, or an error
