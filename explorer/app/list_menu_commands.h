@@ -1,6 +1,6 @@
 #pragma once
 
-#include "explorer/base/serial_worker.h"
+#include "platform/serial_worker.h"
 
 #include <QObject>
 #include <QString>
@@ -29,7 +29,7 @@ public:
 private:
     TExplorerWindow &window_;
     const TDocExplorerSeams &seams_;
-    TSerialWorker invoicePdfWorker_;  // last: it stops before the rest goes
+    platform::TSerialWorker invoicePdfWorker_;  // last: it stops before the rest goes
 };
 
 }  // namespace explorer

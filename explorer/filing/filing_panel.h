@@ -1,6 +1,6 @@
 #pragma once
 
-#include "explorer/base/serial_worker.h"
+#include "platform/serial_worker.h"
 #include "explorer/filing/filing_advisor.h"
 
 #include <QString>
@@ -89,7 +89,7 @@ private:
     QLineEdit *name_ = nullptr;
     QPushButton *fileButton_ = nullptr;
     QPushButton *templateButton_ = nullptr;
-    TSerialWorker worker_;  // last: it stops before the rest goes
+    platform::TSerialWorker worker_;  // last: it stops before the rest goes
 };
 
 // How a folder is offered: its path below the document folder's parent ("Belege/Strom/2026").

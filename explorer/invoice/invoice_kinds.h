@@ -1,6 +1,6 @@
 #pragma once
 
-#include "explorer/base/serial_worker.h"
+#include "platform/serial_worker.h"
 #include "explorer/invoice/invoice_reading.h"
 #include "explorer/service/document_service.h"
 #include "explorer/service/document_service_restart.h"
@@ -78,7 +78,7 @@ private:
     // Asks for the first candidate's bytes; with none left, the file carries no invoice.
     void askNextCandidate(ServerAsk ask);
     std::map<std::uint64_t, ServerAsk> serverAsks_;
-    TSerialWorker worker_;  // last: it stops before the rest goes
+    platform::TSerialWorker worker_;  // last: it stops before the rest goes
 };
 
 // The list's source of invoice kinds, a child of parent: PDFs' attachments through transport, or

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "explorer/base/serial_worker.h"
+#include "platform/serial_worker.h"
 #include "facts/document_facts.h"
 
 #include <QHash>
@@ -61,7 +61,7 @@ private:
     QString folder_;
     std::uint64_t generation_ = 0;  // of the folder asked for last: older answers are dropped
     QHash<QString, facts::TDocumentFacts> facts_;
-    TSerialWorker worker_;  // last: it stops before the rest goes
+    platform::TSerialWorker worker_;  // last: it stops before the rest goes
 };
 
 // The cell's text of a fact: a date as "14.12.2026", an amount as "1.234,50 €", else the value.

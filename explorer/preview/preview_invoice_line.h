@@ -1,6 +1,6 @@
 #pragma once
 
-#include "explorer/base/serial_worker.h"
+#include "platform/serial_worker.h"
 #include "einvoice/iso_code_names.h"
 #include "explorer/invoice/invoice_reading.h"
 
@@ -49,7 +49,7 @@ private:
     std::uint64_t generation_ = 0;
     // The worker's alone; made there with the first invoice.
     std::unique_ptr<einvoice::IsoCodeNames> names_;
-    TSerialWorker worker_;  // last: it stops before the rest goes
+    platform::TSerialWorker worker_;  // last: it stops before the rest goes
 };
 
 }  // namespace explorer

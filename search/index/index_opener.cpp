@@ -8,9 +8,11 @@
 #include "search/index/shared_search_index.h"
 #include "search/index/sqlite_search_index.h"
 
+#include <utility>
+
 namespace search {
 
-std::unique_ptr<TSearchIndex> OpenIndexForReading(const std::filesystem::path &file, int busyTimeoutMs) {
+std::unique_ptr<TSearchIndex> OpenIndexForReading(const std::filesystem::path &file, int busyTimeoutMs, std::stop_token stop) {
     if (file.empty()) {
         TSearchSettings settings = LoadSearchSettings(SearchSettingsFile());
         if (!settings.database.empty())
@@ -19,7 +21,7 @@ std::unique_ptr<TSearchIndex> OpenIndexForReading(const std::filesystem::path &f
                 std::move(settings.roots));
     }
     return std::make_unique<TSQLiteSearchIndex>(file.empty() ? DefaultIndexFile() : file,
-                                                TSQLiteSearchIndex::TMode::Read, busyTimeoutMs);
+                                                TSQLiteSearchIndex::TMode::Read, busyTimeoutMs, std::move(stop));
 }
 
 std::filesystem::path CorrectionsFileOf(const std::filesystem::path &file) {

@@ -5,10 +5,12 @@
 #include "search/index/search_index.h"
 #include "search/index/word_list_counts.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <span>
 #include <string_view>
+#include <stop_token>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -25,9 +27,12 @@ public:
     // Write creates the database (file mode 0600) and its tables, or brings an older index's up to
     // date with its rows; Read needs it to exist. Raises TIndexError; a damaged database raises
     // TIndexFault::Corrupt, one of a newer version TIndexFault::Newer (and is not written to). A busy database is
-    // waited for up to busyTimeoutMs (scripts wait long; the search field must not freeze).
+    // waited for up to busyTimeoutMs (scripts wait long; the search field asks from a worker). Once
+    // stop is requested (from any thread), a wait for a busy database ends and a running statement
+    // is interrupted: both raise TIndexError, so a reader whose answer nobody wants any more stops.
     static constexpr int kBusyTimeoutMs = 60000;
-    TSQLiteSearchIndex(const std::filesystem::path &file, TMode mode, int busyTimeoutMs = kBusyTimeoutMs);
+    TSQLiteSearchIndex(const std::filesystem::path &file, TMode mode, int busyTimeoutMs = kBusyTimeoutMs,
+                       std::stop_token stop = {});
     ~TSQLiteSearchIndex() override;
     TSQLiteSearchIndex(const TSQLiteSearchIndex &) = delete;
     TSQLiteSearchIndex &operator=(const TSQLiteSearchIndex &) = delete;
@@ -59,6 +64,8 @@ private:
     static TFactRow FactRowAt(TStatement &rows, int first);
     void Exec(const char *sql);
     [[noreturn]] void Fail(int code, const std::string &doing);
+    // SQLite's busy wait, ended early by stop_.
+    void WaitWhileBusy(int busyTimeoutMs);
     // The version the database says it has; reads only.
     TStoredSchema StoredSchema();
     // Makes the tables, or brings an older index's up to date, in one transaction.
@@ -90,6 +97,9 @@ private:
     sqlite3 *db_ = nullptr;
     // Whether it has the facts table (a reader may meet an index of a version before).
     bool facts_ = false;
+    std::stop_token stop_;
+    int busyTimeoutMs_ = 0;
+    std::chrono::steady_clock::time_point busySince_;  // of the wait under way
     // Whether it has the word list; what a write changed in it, until stored.
     bool wordList_ = false;
     TWordCountChanges wordChanges_;

@@ -1,17 +1,19 @@
 #include "search/ui/search_box.h"
 
-#include "search/index/field_query.h"
-#include "search/index/index_opener.h"
+#include "search/index/search_query.h"
 
 #include <QComboBox>
-#include <QLabel>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMetaObject>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace search {
 
@@ -21,8 +23,9 @@ namespace {
 constexpr int kTypingPauseMs = 150;
 // The results take this much of the list's height at most; the list stays in sight below them.
 constexpr int kResultsHeight = 260;
-// The field asks on the main thread: a database kept busy longer says so instead of freezing it.
-constexpr int kBusyWaitMs = 500;
+// The worker waits this long for a database another program keeps busy (an indexer that holds it
+// for a moment); then the field says so. The window goes on meanwhile.
+constexpr int kBusyWaitMs = 5000;
 
 QString fromStd(const std::string &s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -79,7 +82,8 @@ TSearchBox::TSearchBox(QWidget *parent)
     hide();
 }
 
-TSearchBox::~TSearchBox() = default;
+// A query waiting for a busy database stops at once: the worker is waited for next.
+TSearchBox::~TSearchBox() { stop_.request_stop(); }
 
 void TSearchBox::Open() {
     show();
@@ -90,8 +94,10 @@ void TSearchBox::Open() {
 }
 
 void TSearchBox::Close() {
-    typing_.stop();
+    dropQuery();
+    // Emptied before the pause after a key is stopped: the empty field asks for nothing later.
     field_->clear();
+    typing_.stop();
     results_->clear();
     results_->hide();
     about_->hide();
@@ -103,6 +109,7 @@ void TSearchBox::Close() {
 }
 
 void TSearchBox::BackToField() {
+    dropQuery();
     typing_.stop();
     results_->hide();
     about_->hide();
@@ -111,47 +118,64 @@ void TSearchBox::BackToField() {
 
 void TSearchBox::SearchNow() {
     typing_.stop();
+    dropQuery();
+    const QString text = field_->text();
+    TSearchQuery query = ParseQuery(text.toStdString());
+    if (query.Empty()) {
+        showAnswer(text, std::move(query), {});
+        return;
+    }
+    searching_ = true;
+    stop_ = std::stop_source();
+    worker_.Run([this, asked = asked_, text, query = std::move(query), indexFile = indexFile_, stop = stop_.get_token()]() mutable {
+        TSearchAnswer answer = AnswerQuery(indexFile, query, kLimit, kBusyWaitMs, std::move(stop));
+        QMetaObject::invokeMethod(
+            this,
+            [this, asked, text, query = std::move(query), answer = std::move(answer)]() mutable {
+                if (asked == asked_)
+                    showAnswer(text, std::move(query), std::move(answer));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TSearchBox::dropQuery() {
+    ++asked_;
+    searching_ = false;
+    then_ = TThen::Show;
+    stop_.request_stop();
+    worker_.Drop();
+}
+
+void TSearchBox::showAnswer(const QString &text, TSearchQuery query, TSearchAnswer answer) {
+    searching_ = false;
+    queryText_ = text;
+    query_ = std::move(query);
     results_->clear();
     hits_.clear();
     shown_.clear();
-    queryText_ = field_->text();
-    query_ = ParseQuery(queryText_.toStdString());
-    TSearchQuery query = query_;
-    if (query.Empty()) {
+    if (query_.Empty()) {
         results_->hide();
         about_->hide();
-        return;
-    }
-    bool more = false;
-    try {
-        // What the user corrected and joined counts as the index's own; a store that cannot be
-        // read leaves the index's facts as they are.
-        std::optional<facts::TFactCorrections> corrections;
-        try {
-            corrections.emplace(CorrectionsFileOf(indexFile_));
-        } catch (const std::runtime_error &) {
-        }
-        if (corrections)
-            JoinSenderFilters(query.fields, corrections->SenderAliases());
-        // Opened for each query (a millisecond): an index the indexer built anew is seen at once.
-        const std::unique_ptr<TSearchIndex> index = OpenIndexForReading(indexFile_, kBusyWaitMs);
-        std::vector<TSearchHit> hits = index->SearchFiles(query, kLimit + 1);
-        more = static_cast<int>(hits.size()) > kLimit;
-        if (more)
-            hits.resize(kLimit);
-        shown_ = DescribeHits(*index, hits, corrections ? &*corrections : nullptr);
-    } catch (const TIndexError &e) {
-        results_->addItem(QString::fromUtf8(e.what()));
+    } else if (answer.error) {
+        results_->addItem(fromStd(*answer.error));
         results_->show();
         about_->hide();
-        return;
+    } else {
+        shown_ = std::move(answer.hits);
+        count_->setText(ResultCountText(static_cast<int>(shown_.size()), answer.more));
+        about_->show();
+        showHits();
+        if (shown_.empty())
+            results_->addItem(QStringLiteral("Nichts gefunden"));
+        results_->show();
     }
-    count_->setText(ResultCountText(static_cast<int>(shown_.size()), more));
-    about_->show();
-    showHits();
-    if (shown_.empty())
-        results_->addItem(QStringLiteral("Nichts gefunden"));
-    results_->show();
+    switch (std::exchange(then_, TThen::Show)) {
+    case TThen::OpenHit: openCurrentRow(); break;
+    case TThen::FocusResults: focusResults(); break;
+    case TThen::Show: break;
+    }
+    emit resultsShown();
 }
 
 void TSearchBox::SetOrder(TResultOrder order) { order_->setCurrentIndex(order == TResultOrder::Date ? 1 : 0); }
@@ -179,6 +203,17 @@ bool TSearchBox::FindNext(bool backwards) {
     return true;
 }
 
+void TSearchBox::openCurrentRow() { openRow(results_->currentRow() < 0 ? 0 : results_->currentRow()); }
+
+bool TSearchBox::focusResults() {
+    if (results_->isHidden() || results_->count() == 0)
+        return false;
+    results_->setFocus();
+    if (results_->currentRow() < 0)
+        results_->setCurrentRow(0);
+    return true;
+}
+
 void TSearchBox::openRow(int row) {
     if (row < 0 || row >= static_cast<int>(hits_.size()))
         return;
@@ -198,21 +233,24 @@ bool TSearchBox::eventFilter(QObject *watched, QEvent *event) {
             BackToField();
         return true;
     }
-    // Results closed by Escape come back with the field's Enter or Down.
+    // Results closed by Escape come back with the field's Enter or Down; pressed while the
+    // newest query runs, they wait for its results.
     if (watched == field_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
         if (typing_.isActive() || results_->isHidden())
             SearchNow();
-        openRow(results_->currentRow() < 0 ? 0 : results_->currentRow());
+        if (searching_)
+            then_ = TThen::OpenHit;
+        else
+            openCurrentRow();
         return true;
     }
     if (watched == field_ && key->key() == Qt::Key_Down) {
         if (results_->isHidden())
             SearchNow();
-        if (results_->isHidden() || results_->count() == 0)
+        if (searching_)
+            then_ = TThen::FocusResults;
+        else if (!focusResults())
             return QWidget::eventFilter(watched, event);
-        results_->setFocus();
-        if (results_->currentRow() < 0)
-            results_->setCurrentRow(0);
         return true;
     }
     return QWidget::eventFilter(watched, event);

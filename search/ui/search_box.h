@@ -1,13 +1,16 @@
 #pragma once
 
+#include "platform/serial_worker.h"
 #include "search/index/search_index.h"
 #include "search/ui/search_results.h"
 
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 
 class QComboBox;
 class QLabel;
@@ -23,6 +26,9 @@ namespace search {
 // and a snippet with the hit between « and »; above them the count of files and the order
 // ("Relevanz" or "Datum"). Enter or a click opens a hit; Escape in the field empties and closes it, Escape in the
 // results closes them and goes back to the field; F3 and Shift+F3 step through the hits.
+// The index is asked on a worker of the box's own, one query at a time: a newer query stops the
+// one running and only the newest one's results are shown, so a busy database never freezes the
+// window. Enter or Down pressed while the newest query runs take effect when its results come.
 class TSearchBox : public QWidget {
     Q_OBJECT
 
@@ -43,8 +49,11 @@ public:
     bool IsOpen() const { return !isHidden(); }
     // The next (or previous) hit opened; false when there are none.
     bool FindNext(bool backwards);
-    // Runs the query now (the field waits a moment after each key otherwise).
+    // Asks for the field's query now (the field waits a moment after each key otherwise); its
+    // results come with resultsShown, at once for an empty query.
     void SearchNow();
+    // Whether a query was asked whose results are not shown yet.
+    bool Searching() const { return searching_; }
 
     // The menu of the button beside the field, for the window's settings of the index.
     QMenu *SettingsMenu() const { return menu_; }
@@ -70,10 +79,25 @@ public:
     // Hits shown at most.
     static constexpr int kLimit = 50;
 
+signals:
+    // The results of the query asked for last are shown (hits, a count of none, or why the index
+    // could not be asked), or hidden for an empty query.
+    void resultsShown();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What a key pressed while the newest query runs does once its results are shown.
+    enum class TThen { Show, OpenHit, FocusResults };
+
+    // The running query's results, if any, are no longer wanted; the running one stops.
+    void dropQuery();
+    // The newest query's answer, with the text it was parsed from.
+    void showAnswer(const QString &text, TSearchQuery query, TSearchAnswer answer);
+    // Enter: the current (else the first) hit opened. Down: the focus goes to the results.
+    void openCurrentRow();
+    bool focusResults();
     void openRow(int row);
     // The results again in the chosen order.
     void showHits();
@@ -91,6 +115,11 @@ private:
     QString queryText_;
     std::vector<TSearchHit> hits_;  // as shown
     std::vector<TShownHit> shown_;
+    std::uint64_t asked_ = 0;  // the newest query's number: an answer to an older one is dropped
+    bool searching_ = false;
+    TThen then_ = TThen::Show;
+    std::stop_source stop_;           // of the query running
+    platform::TSerialWorker worker_;  // last: it stops before the rest goes
 };
 
 }  // namespace search

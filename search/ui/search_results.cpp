@@ -1,5 +1,8 @@
 #include "search/ui/search_results.h"
 
+#include "search/index/field_query.h"
+#include "search/index/index_opener.h"
+
 #include <QDate>
 #include <QFileInfo>
 
@@ -34,6 +37,33 @@ std::vector<TShownHit> DescribeHits(TSearchIndex &index, const std::vector<TSear
         out.push_back(std::move(shown));
     }
     return out;
+}
+
+TSearchAnswer AnswerQuery(const std::filesystem::path &indexFile, TSearchQuery query, int limit, int busyWaitMs,
+                          std::stop_token stop) {
+    TSearchAnswer answer;
+    try {
+        // What the user corrected and joined counts as the index's own; a store that cannot be
+        // read leaves the index's facts as they are.
+        std::optional<facts::TFactCorrections> corrections;
+        try {
+            corrections.emplace(CorrectionsFileOf(indexFile));
+        } catch (const std::runtime_error &) {
+        }
+        if (corrections)
+            JoinSenderFilters(query.fields, corrections->SenderAliases());
+        // Opened for each query (a millisecond): an index the indexer built anew is seen at once.
+        const std::unique_ptr<TSearchIndex> index = OpenIndexForReading(indexFile, busyWaitMs, std::move(stop));
+        std::vector<TSearchHit> hits = index->SearchFiles(query, limit + 1);
+        answer.more = static_cast<int>(hits.size()) > limit;
+        if (answer.more)
+            hits.resize(static_cast<std::size_t>(limit));
+        answer.hits = DescribeHits(*index, hits, corrections ? &*corrections : nullptr);
+    } catch (const std::exception &e) {
+        // On the worker nothing may escape: the field says what went wrong (a busy or damaged index).
+        answer = {{}, false, e.what()};
+    }
+    return answer;
 }
 
 void OrderHits(std::vector<TShownHit> &hits, TResultOrder order) {

@@ -6,8 +6,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
+#include <string>
 #include <vector>
 
 // The search field's results as the user reads them: each file with its document's date and kind
@@ -23,6 +26,21 @@ struct TShownHit {
 };
 
 enum class TResultOrder { Relevance, Date };
+
+// What one query found: its files best first (limit at most), whether the index had more, or why
+// the index could not be asked.
+struct TSearchAnswer {
+    std::vector<TShownHit> hits;
+    bool more = false;
+    std::optional<std::string> error;
+};
+
+// Asks the index (indexFile as OpenIndexForReading takes it) for the query's files, the user's
+// corrections laid over their facts and the senders the user joined asked for as one. Reads the
+// database and files, and may wait busyWaitMs for a busy database: run it off the window's thread.
+// Once stop is requested the wait and the statement running end (the answer is then an error).
+TSearchAnswer AnswerQuery(const std::filesystem::path &indexFile, TSearchQuery query, int limit, int busyWaitMs,
+                          std::stop_token stop);
 
 // The hits (best first) with their files' facts and sizes; corrections may be null.
 std::vector<TShownHit> DescribeHits(TSearchIndex &index, const std::vector<TSearchHit> &hits,

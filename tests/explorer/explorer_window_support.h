@@ -7,17 +7,20 @@
 #include "foundation/document_protocol.h"
 #include "foundation/render_protocol.h"
 #include "platform/qt/qstr.h"
+#include "search/ui/search_box.h"
 #include "support/test_support.h"
 #include "ui/html_label.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace testsupport {
@@ -97,6 +100,17 @@ public:
 private:
     QTimer timer_;
 };
+
+// Does what asks the search box (its SearchNow unless told: a key in its field) and waits for the
+// results, which the index gives on the box's worker; false when they did not come within a minute.
+inline bool WaitForSearch(search::TSearchBox &box, const std::function<void()> &ask = {}) {
+    QSignalSpy shown(&box, &search::TSearchBox::resultsShown);
+    if (ask)
+        ask();
+    else
+        box.SearchNow();
+    return !box.Searching() || shown.wait(60000);
+}
 
 template <typename T>
 T *WindowChild(explorer::TDocExplorer &window, const char *name) {

@@ -16,6 +16,7 @@
 #include "search/index/sqlite_search_index.h"
 #include "search/ui/index_process.h"
 #include "search/ui/search_box.h"
+#include "support/busy_database.h"
 #include "support/test_support.h"
 #include "ui/entry/rich_edit_with_links.h"
 #include "ui/html_label.h"
@@ -95,7 +96,7 @@ TEST_F(SearchInWindow, TypedWordOpensTheHitAndEscapeClosesOnlyTheField) {
     QTest::keyClick(window->Tree(), Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(search->isVisible());
     search->Field()->setText(QStringLiteral("zählerst"));
-    search->SearchNow();
+    ASSERT_TRUE(testsupport::WaitForSearch(*search));
     ASSERT_EQ(search->Hits().size(), 1u);
     EXPECT_NE(search->Results()->item(0)->text().indexOf(QStringLiteral("«Zählerstand»")), -1)
         << search->Results()->item(0)->text().toStdString();
@@ -134,7 +135,7 @@ TEST_F(SearchInWindow, EscapeAfterAHitGoesBackToTheSearchField) {
         QTest::keyClick(window->Views().Shown(), Qt::Key_F, Qt::ControlModifier);
         ASSERT_TRUE(search->IsOpen()) << place.name;
         search->Field()->setText(QStringLiteral("zählerst"));
-        search->SearchNow();
+        ASSERT_TRUE(testsupport::WaitForSearch(*search));
         QTest::keyClick(search->Field(), Qt::Key_Return);
         ASSERT_EQ(window->FocusedFileName(), "zaehler.txt") << place.name;
         EXPECT_EQ(window->focusWidget(), window->Views().Shown()) << "the hit did not focus " << place.name;
@@ -147,7 +148,7 @@ TEST_F(SearchInWindow, EscapeAfterAHitGoesBackToTheSearchField) {
         EXPECT_EQ(window->focusWidget(), search->Field()) << place.name;
         EXPECT_EQ(search->Field()->text(), QStringLiteral("zählerst"));
 
-        QTest::keyClick(search->Field(), Qt::Key_Down);
+        ASSERT_TRUE(testsupport::WaitForSearch(*search, [&] { QTest::keyClick(search->Field(), Qt::Key_Down); }));
         EXPECT_FALSE(search->Results()->isHidden()) << place.name;
         EXPECT_EQ(window->focusWidget(), search->Results()) << place.name;
         QTest::keyClick(search->Results(), Qt::Key_Escape);
@@ -185,7 +186,7 @@ TEST_F(SearchInWindow, TheFieldStaysAtTheTopOfTheListPane) {
         window->Views().SetView(c.view);
         window->resize(c.size);
         search->Field()->setText(QString::fromUtf8(c.typed));
-        search->SearchNow();
+        ASSERT_TRUE(testsupport::WaitForSearch(*search));
         // The box lays itself out, then the pane.
         QApplication::processEvents();
         QApplication::processEvents();
@@ -214,7 +215,7 @@ TEST_F(SearchInWindow, AFolderChangedOutsideLeavesTheFocusInTheSearchField) {
     ASSERT_EQ(window->focusWidget(), search->Field()) << "the folder's change took the focus";
     QTest::keyClicks(window->focusWidget(), "watt");
     EXPECT_EQ(search->Field()->text(), QStringLiteral("kilowatt"));
-    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::WaitForSearch(*search, [&] { QTest::keyClick(window->focusWidget(), Qt::Key_Return); }));
     EXPECT_EQ(window->FocusedFileName(), "zaehler.txt");
 }
 
@@ -223,6 +224,19 @@ TEST_F(SearchInWindow, AHitOutsideTheDocumentFoldersIsNotOpened) {
     const QString before = window->CurrentFolder();
     EXPECT_FALSE(window->Search().OpenHit(platform::toQString(dir / "tmp" / "fremd.txt"), 0));
     EXPECT_EQ(window->CurrentFolder(), before);
+}
+
+// The window closed while its search waits for a database another program keeps busy: the query
+// stops and nothing of it is left behind (the sanitizers watch).
+TEST_F(SearchInWindow, ClosingTheWindowWithAQueryWaitingIsClean) {
+    auto window = open();
+    search::TSearchBox *search = box(*window);
+    const testsupport::BusyDatabase busy(dir / "index.sqlite");
+    search->Open();
+    search->Field()->setText(QStringLiteral("kilowatt"));
+    search->SearchNow();
+    ASSERT_TRUE(search->Searching());
+    window.reset();
 }
 
 // Ctrl+F opens the find of the focused half; F3 and Shift+F3 go to the find used last.
@@ -243,7 +257,7 @@ TEST_F(SearchInWindow, CtrlFByFocusAndF3ToTheFindUsedLast) {
     QTest::keyClick(window->Tree(), Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(box(*window)->isVisible());
     QTest::keyClicks(box(*window)->Field(), "kilowatt");
-    box(*window)->SearchNow();
+    ASSERT_TRUE(testsupport::WaitForSearch(*box(*window)));
     QTest::keyClick(window->Tree(), Qt::Key_F3);
     EXPECT_EQ(calls.size(), 3) << "F3 went to the preview after the search field was used";
     EXPECT_EQ(window->FocusedFileName(), "zaehler.txt");
@@ -268,7 +282,7 @@ TEST_F(SearchInWindow, AHitsPageShowsTheQueryMarkedByThePreviewsFind) {
     search::TSearchBox *search = box(*window);
     search->Open();
     search->Field()->setText(QStringLiteral("rechnung dez"));
-    search->SearchNow();
+    ASSERT_TRUE(testsupport::WaitForSearch(*search));
     ASSERT_EQ(search->Hits().size(), 1u);
     QTest::keyClick(search->Field(), Qt::Key_Return);
     EXPECT_EQ(window->FocusedFileName(), "strom.pdf");
@@ -319,12 +333,12 @@ TEST_F(SearchInWindow, OneRowPerFileWithItsBestPageAndTheOthersCounted) {
     const QString size = explorer::FormatFileSize(static_cast<std::int64_t>(fs::file_size(dir / "docs" / "Archiv" / "strom.pdf")));
     for (const auto &c : cases) {
         search->Field()->setText(QString::fromUtf8(c.typed));
-        search->SearchNow();
+        ASSERT_TRUE(testsupport::WaitForSearch(*search));
         ASSERT_EQ(search->Results()->count(), 1) << c.typed;
         EXPECT_EQ(search->Results()->item(0)->text(), QString::fromUtf8(c.row).arg(folder, size));
     }
     search->Field()->setText(QStringLiteral("strom"));
-    search->SearchNow();
+    ASSERT_TRUE(testsupport::WaitForSearch(*search));
     QTest::keyClick(search->Field(), Qt::Key_Return);
     EXPECT_EQ(window->Pane()->Document().CurrentPage(), 2);
     ASSERT_TRUE(window->Pane()->FindBar()->IsOpen());
@@ -362,17 +376,17 @@ TEST_F(SearchInWindow, FieldsFindDocumentsByTheirFacts) {
     const QString folder = platform::toQString(fs::canonical(dir / "docs" / "Archiv"));
     for (const char *typed : {"art:mahnung", "datum:2026-11 betrag:>80", "telekom betrag:80..81"}) {
         search->Field()->setText(QString::fromUtf8(typed));
-        search->SearchNow();
+        ASSERT_TRUE(testsupport::WaitForSearch(*search));
         ASSERT_EQ(search->Hits().size(), 1u) << typed;
         EXPECT_TRUE(search->Results()->item(0)->text().startsWith(QStringLiteral("mahnung.txt  –  ") + folder)) << typed;
     }
     for (const char *typed : {"art:rechnung", "datum:2026-12", "betrag:>100", "kilowatt art:mahnung"}) {
         search->Field()->setText(QString::fromUtf8(typed));
-        search->SearchNow();
+        ASSERT_TRUE(testsupport::WaitForSearch(*search));
         EXPECT_TRUE(search->Hits().empty()) << typed;
     }
     search->Field()->setText(QStringLiteral("art:mahnung"));
-    search->SearchNow();
+    ASSERT_TRUE(testsupport::WaitForSearch(*search));
     QTest::keyClick(search->Field(), Qt::Key_Return);
     EXPECT_EQ(window->FocusedFileName(), "mahnung.txt");
 }

@@ -1,20 +1,27 @@
 // The search field's results: each file's document date, kind and size, the count of files, the
 // order by relevance or by date, and the user's joined senders asked for as one.
+#include "explorer_window_support.h"
 #include "facts/fact_corrections.h"
 #include "search/index/sqlite_search_index.h"
 #include "search/ui/search_box.h"
 #include "search/ui/search_results.h"
+#include "support/busy_database.h"
 #include "support/test_support.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMetaObject>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -70,7 +77,7 @@ TEST_F(SearchResults, DateKindSizeCountAndOrder) {
     box.SizeText = [](std::int64_t bytes) { return QStringLiteral("%1 B").arg(bytes); };
     box.Open();
     box.Field()->setText(QStringLiteral("zähler"));
-    box.SearchNow();
+    ASSERT_TRUE(testsupport::WaitForSearch(box));
     ASSERT_EQ(box.Hits().size(), 3u);
     EXPECT_EQ(box.Count()->text(), "3 Dateien");
     EXPECT_TRUE(box.Count()->isVisibleTo(&box));
@@ -98,16 +105,87 @@ TEST_F(SearchResults, DateKindSizeCountAndOrder) {
 
     // A sender the user joined to another is found by the other's name.
     box.Field()->setText(QStringLiteral("absender:swm"));
-    box.SearchNow();
+    ASSERT_TRUE(testsupport::WaitForSearch(box));
     EXPECT_EQ(rows(box), (QStringList{"alt.txt"}));
     {
         facts::TFactCorrections store(facts::CorrectionsFileBeside(db));
         store.JoinSenders({"Stadtwerke München GmbH", "SWM"}, "Stadtwerke München GmbH");
         store.Save();
     }
-    box.SearchNow();
+    ASSERT_TRUE(testsupport::WaitForSearch(box));
     EXPECT_EQ(rows(box), (QStringList{"neu.txt", "alt.txt"})) << "newest first, as facts alone list them";
     EXPECT_EQ(box.Count()->text(), "2 Dateien");
+}
+
+// The index is asked on the box's worker: while another program keeps the database busy the
+// window's events go on (a call queued after the query runs before its results come), and the
+// results come once the database is free.
+TEST_F(SearchResults, ABusyIndexLeavesTheWindowAnswering) {
+    search::TSearchBox box;
+    box.SetIndexFile(db);
+    box.Open();
+    testsupport::BusyDatabase busy(db);
+    QSignalSpy shown(&box, &search::TSearchBox::resultsShown);
+    box.Field()->setText(QStringLiteral("zähler"));
+    box.SearchNow();
+    bool answered = false;
+    QMetaObject::invokeMethod(&box, [&] { answered = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }));
+    EXPECT_TRUE(shown.isEmpty()) << "results before the database was free";
+    EXPECT_TRUE(box.Results()->isHidden()) << rows(box).join(u'|').toStdString();
+    busy.Release();
+    ASSERT_TRUE(shown.wait(60000));
+    EXPECT_EQ(box.Hits().size(), 3u) << rows(box).join(u'|').toStdString();
+}
+
+// A newer query stops the one running and only its results are shown; Enter pressed while it runs
+// opens its first hit once they come.
+TEST_F(SearchResults, TheNewestQueryWinsAndEnterWaitsForIt) {
+    search::TSearchBox box;
+    box.SetIndexFile(db);
+    QStringList opened;
+    box.OnOpenHit = [&](const QString &path, int) { opened << QFileInfo(path).fileName(); };
+    box.Open();
+    testsupport::BusyDatabase busy(db);
+    QSignalSpy shown(&box, &search::TSearchBox::resultsShown);
+    box.Field()->setText(QStringLiteral("zähler"));
+    box.SearchNow();
+    box.Field()->setText(QStringLiteral("zählerstand"));
+    QTest::keyClick(box.Field(), Qt::Key_Return);
+    EXPECT_TRUE(opened.isEmpty());
+    busy.Release();
+    ASSERT_TRUE(shown.wait(60000));
+    EXPECT_EQ(shown.size(), 1) << "an older query's answer was shown";
+    EXPECT_EQ(rows(box), (QStringList{"neu.txt"}));
+    EXPECT_EQ(box.QueryText(), QStringLiteral("zählerstand"));
+    EXPECT_EQ(opened, (QStringList{"neu.txt"}));
+}
+
+// Closed or destroyed while its query waits for a busy database: the closed box never shows that
+// query's answer, and nothing is left behind (the sanitizers watch).
+TEST_F(SearchResults, ClosingOrDestroyingTheBoxWithAQueryWaiting) {
+    auto busy = std::make_unique<testsupport::BusyDatabase>(db);
+    auto box = std::make_unique<search::TSearchBox>();
+    box->SetIndexFile(db);
+    box->Open();
+    QSignalSpy shown(box.get(), &search::TSearchBox::resultsShown);
+    box->Field()->setText(QStringLiteral("zähler"));
+    box->SearchNow();
+    box->Close();
+    EXPECT_FALSE(box->Searching());
+    box->Open();
+    box->Field()->setText(QStringLiteral("zählerstand"));
+    box->SearchNow();
+    busy.reset();
+    ASSERT_TRUE(shown.wait(60000));
+    EXPECT_EQ(shown.size(), 1) << "the closed query's answer was shown";
+    EXPECT_EQ(rows(*box), (QStringList{"neu.txt"}));
+
+    busy = std::make_unique<testsupport::BusyDatabase>(db);
+    box->Field()->setText(QStringLiteral("zähler"));
+    box->SearchNow();
+    ASSERT_TRUE(box->Searching());
+    box.reset();
 }
 
 TEST(SearchResultCount, Words) {

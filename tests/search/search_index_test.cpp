@@ -5,12 +5,17 @@
 #include "search/index/index_location.h"
 #include "search/index/snippet.h"
 #include "search/indexer/text_extractor.h"
+#include "platform/clock.h"
+#include "support/busy_database.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <map>
+#include <stop_token>
+#include <thread>
 
 namespace {
 
@@ -248,6 +253,53 @@ TEST(SearchDatabase, DamagedDatabaseIsReportedAsCorrupt) {
     } catch (const search::TIndexError &e) {
         EXPECT_EQ(e.Fault(), search::TIndexFault::Corrupt) << e.what();
     }
+}
+
+// A busy database is waited for as long as the reader was told, then reported busy; a reader whose
+// answer is no longer wanted stops waiting at once, and a statement of one asked to stop ends.
+TEST(SearchDatabase, AReaderWaitsForABusyDatabaseUntilItsBoundOrUntilItIsStopped) {
+    testsupport::TempDir dir;
+    const fs::path db = dir / "index.sqlite";
+    {
+        search::TSQLiteSearchIndex index(db, search::TSQLiteSearchIndex::TMode::Write);
+        index.Begin();
+        for (int i = 0; i < 300; ++i)
+            index.PutFile({"/x/" + std::to_string(i) + ".txt", {1, 2}}, "n.txt", {{0, "Zählerstand Nummer " + std::to_string(i)}});
+        index.Commit();
+    }
+    const auto readerRaises = [&](int bound, std::stop_token stop) -> std::string {
+        try {
+            search::TSQLiteSearchIndex reader(db, search::TSQLiteSearchIndex::TMode::Read, bound, std::move(stop));
+            reader.SearchFiles(search::ParseQuery("zählerstand"), 10);
+        } catch (const search::TIndexError &e) {
+            return e.what();
+        }
+        return {};
+    };
+    platform::ManualClock clock;
+    const platform::ScopedClock scoped(clock);
+    testsupport::BusyDatabase busy(db);
+    std::stop_source stop;
+    EXPECT_NE(readerRaises(60000, stop.get_token()).find("locked"), std::string::npos);
+    EXPECT_GE(clock.elapsed(), std::chrono::milliseconds(60000)) << "gave up before its bound";
+
+    // Stopped while it waits: a bound of days would outlast the test's time limit.
+    const std::int64_t slept = clock.sleepCount();
+    std::jthread stopper([&] {
+        while (clock.sleepCount() < slept + 100)
+            std::this_thread::yield();
+        stop.request_stop();
+    });
+    const std::string stopped = readerRaises(1'000'000'000, stop.get_token());
+    EXPECT_NE(stopped.find("locked"), std::string::npos) << stopped;
+    busy.Release();
+
+    // Asked to stop before its statement: the query ends instead of answering.
+    std::stop_source later;
+    search::TSQLiteSearchIndex reader(db, search::TSQLiteSearchIndex::TMode::Read, 0, later.get_token());
+    EXPECT_EQ(reader.SearchFiles(search::ParseQuery("zählerstand"), 10).size(), 10u);
+    later.request_stop();
+    EXPECT_THROW(reader.SearchFiles(search::ParseQuery("zählerstand"), 10), search::TIndexError);
 }
 
 TEST(SearchIndexer, ChangedRemovedAndMovedFiles) {

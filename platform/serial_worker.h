@@ -6,10 +6,11 @@
 #include <mutex>
 #include <thread>
 
-// One thread of its own that runs tasks in the order they come: what reading outside bytes (an
-// e-invoice's XML) takes happens there, never on the window's thread. The thread starts with the
-// first task; Drop() forgets the tasks still waiting; the destructor waits for the one running.
-namespace explorer {
+// One thread of its own that runs tasks in the order they come: what reading outside bytes or a
+// database takes (an e-invoice's XML, the index) happens there, never on the window's thread. The
+// thread starts with the first task; Drop() forgets the tasks still waiting; the destructor waits
+// for the one running (a task that may wait long is told to stop first by its owner).
+namespace platform {
 
 class TSerialWorker {
 public:
@@ -31,4 +32,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace explorer
+}  // namespace platform

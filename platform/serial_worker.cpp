@@ -1,8 +1,8 @@
-#include "explorer/base/serial_worker.h"
+#include "platform/serial_worker.h"
 
 #include <utility>
 
-namespace explorer {
+namespace platform {
 
 TSerialWorker::~TSerialWorker() {
     {
@@ -45,4 +45,4 @@ void TSerialWorker::work() {
     }
 }
 
-}  // namespace explorer
+}  // namespace platform
