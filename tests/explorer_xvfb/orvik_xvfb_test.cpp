@@ -292,17 +292,28 @@ protected:
         }
         return shot;
     }
-    // The focused row's file as Ctrl+C puts it on the clipboard.
-    QString focusedFile(const QString &window) {
+    // The selected rows' files (by default the focused row's) as Ctrl+C puts them on the clipboard;
+    // none when nothing came within 10 s.
+    QStringList copiedFiles(const QString &window) {
         QGuiApplication::clipboard()->clear();
         xdotool({"key", "--window", window, "ctrl+c"});
-        QString file;
-        for (int i = 0; i < 200 && file.isEmpty(); ++i) {
-            QTest::qWait(50);
-            if (const QMimeData *data = QGuiApplication::clipboard()->mimeData(); data && !data->urls().isEmpty())
-                file = data->urls().first().toLocalFile();
-        }
-        return file;
+        QStringList files;
+        const bool copied = QTest::qWaitFor([&] {
+            if (const QMimeData *data = QGuiApplication::clipboard()->mimeData())
+                for (const QUrl &url : data->urls())
+                    files << url.toLocalFile();
+            return !files.isEmpty();
+        }, 10000);
+        return copied ? files : QStringList();
+    }
+    QString focusedFile(const QString &window) { return copiedFiles(window).value(0); }
+    // The names of the files copiedFiles gives, sorted.
+    QStringList copiedNames(const QString &window) {
+        QStringList names;
+        for (const QString &file : copiedFiles(window))
+            names << QFileInfo(file).fileName();
+        names.sort();
+        return names;
     }
     // Whether the index Orvik's indexer builds in the background finds word (waited for generously).
     bool indexedWith(const std::string &word) {
@@ -345,7 +356,6 @@ TEST_F(OrvikOnFolder, RenamingInAFolderOfThirtyPdfsRunsOn) {
     const QString window = start(docs);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
     xdotool({"windowsize", "--sync", window, "1000", "700"});
-    QTest::qWait(300);
     EXPECT_EQ(focusedFile(window), QString::fromStdString((docs / "doc01.pdf").string()));
     xdotool({"key", "--window", window, "F2"});
     const QString form = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Name$"}).split(u'\n').first();
@@ -357,9 +367,10 @@ TEST_F(OrvikOnFolder, RenamingInAFolderOfThirtyPdfsRunsOn) {
     for (int i = 0; i < 200 && !fs::exists(docs / "zz.pdf"); ++i)
         QTest::qWait(50);
     ASSERT_TRUE(fs::exists(docs / "zz.pdf"));
-    QTest::qWait(500);
+    // The row's new name answered is the program going on after the rename.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusedFile(window) == QString::fromStdString((docs / "zz.pdf").string()); }, 30000))
+        << "the row has not the new name";
     ASSERT_TRUE(orvik->running()) << "the program ended after the rename";
-    EXPECT_EQ(focusedFile(window), QString::fromStdString((docs / "zz.pdf").string())) << "the row has the new name";
     screenshot(window, "orvik_renamed.png");
     EXPECT_TRUE(orvik->running());
 }
@@ -833,9 +844,9 @@ TEST_F(OrvikOnFolder, TheListFollowsTheFolderAndBackspaceGoesUp) {
     testsupport::writeFile(docs / "sub" / "b.txt", "b");
     const QString window = start(docs);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+    const QString inSub = QString::fromStdString((docs / "sub" / "b.txt").string());
     xdotool({"key", "--window", window, "Return"});  // into "sub/"
-    QTest::qWait(500);
-    EXPECT_EQ(focusedFile(window), QString::fromStdString((docs / "sub" / "b.txt").string()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusedFile(window) == inSub; }, 30000));
     // "a.txt" made from outside sorts first: once it is listed, it is the focused row after Home.
     testsupport::writeFile(docs / "sub" / "a.txt", "a");
     QString focused;
@@ -854,11 +865,10 @@ TEST_F(OrvikOnFolder, TheListFollowsTheFolderAndBackspaceGoesUp) {
     EXPECT_EQ(focused, QString::fromStdString((docs / "sub" / "b.txt").string())) << "the removed file stayed";
     testsupport::writeFile(docs / "z.txt", "z");
     xdotool({"key", "--window", window, "BackSpace"});
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedFile(window) != inSub; }, 30000)) << "Backspace did not go up";
     // Back in the folder, "sub/" is focused: Return enters it again.
     xdotool({"key", "--window", window, "Return"});
-    QTest::qWait(500);
-    EXPECT_EQ(focusedFile(window), QString::fromStdString((docs / "sub" / "b.txt").string())) << "Backspace did not go up";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusedFile(window) == inSub; }, 30000)) << "Backspace did not focus sub/";
     EXPECT_TRUE(orvik->running());
 }
 
@@ -1579,38 +1589,52 @@ TEST_F(OrvikOnFolder, CtrlHShowsADotFile) {
     ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
     xdotool({"key", "--window", window, "Home"});
     EXPECT_EQ(focusedFile(window), QString::fromStdString((docs / "b.txt").string()));
+    // The list read again: Home reaches the file that sorts first once it is listed.
+    const auto firstIs = [&](const fs::path &file) {
+        return QTest::qWaitFor([&] {
+            xdotool({"key", "--window", window, "Home"});
+            return focusedFile(window) == QString::fromStdString(file.string());
+        }, 30000);
+    };
     xdotool({"key", "--window", window, "ctrl+h"});
-    QTest::qWait(300);
-    xdotool({"key", "--window", window, "Home"});
-    EXPECT_EQ(focusedFile(window), QString::fromStdString((docs / ".a.txt").string())) << "the dot file is not shown";
+    EXPECT_TRUE(firstIs(docs / ".a.txt")) << "the dot file is not shown";
     xdotool({"key", "--window", window, "ctrl+h"});
-    QTest::qWait(300);
-    xdotool({"key", "--window", window, "Home"});
-    EXPECT_EQ(focusedFile(window), QString::fromStdString((docs / "b.txt").string())) << "the dot file stayed";
+    EXPECT_TRUE(firstIs(docs / "b.txt")) << "the dot file stayed";
     EXPECT_TRUE(orvik->running());
 }
 
-// With every row selected, a filter leaves one shown: Delete takes that one only.
+// With every row selected, a filter leaves one shown: Delete takes that one only. Each step waits
+// for what the next needs, as the rows' files on the clipboard show it: the rows listed and all
+// selected, then the filter applied with the focus back on the rows, then the delete over.
 TEST_F(OrvikOnFolder, ADeleteAfterFilteringTouchesOnlyShownRows) {
     testsupport::writeFile(docs / "alt.txt", "bleibt");
     testsupport::writeFile(docs / "weg.txt", "weg damit");
     testsupport::writeFile(docs / "zuletzt.txt", "bleibt");
     const QString window = start(docs);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
-    xdotool({"key", "--window", window, "ctrl+a"});
+    QStringList copied;
+    const auto selectedAre = [&](const QStringList &names, const char *key) {
+        return QTest::qWaitFor([&] {
+            if (key)
+                xdotool({"key", "--window", window, key});
+            return (copied = copiedNames(window)) == names;
+        }, 60000);
+    };
+    ASSERT_TRUE(selectedAre({"alt.txt", "weg.txt", "zuletzt.txt"}, "ctrl+a")) << copied.join(u' ').toStdString();
     xdotool({"key", "--window", window, "ctrl+i"});
-    QTest::qWait(200);
     xdotool({"type", "--window", window, "weg"});
-    QTest::qWait(300);
     xdotool({"key", "--window", window, "Return"});  // from the field on to the rows
+    ASSERT_TRUE(selectedAre({"weg.txt"}, nullptr)) << "the filter did not leave one row: " << copied.join(u' ').toStdString();
     xdotool({"key", "--window", window, "Delete"});
     const QString box = waitForWindow("^Orvik Test$");
     ASSERT_FALSE(box.isEmpty()) << "no question before deleting";
     answer(box, {"Return"});
-    for (int i = 0; i < 100 && fs::exists(docs / "weg.txt"); ++i)
-        QTest::qWait(100);
-    EXPECT_FALSE(fs::exists(docs / "weg.txt"));
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(docs / "weg.txt"); }, 60000));
+    // The filter emptied: the rows are those left, which the delete's end has shown.
+    xdotool({"key", "--window", window, "ctrl+i"});
+    xdotool({"key", "--window", window, "BackSpace"});
+    xdotool({"key", "--window", window, "Return"});
+    EXPECT_TRUE(selectedAre({"alt.txt", "zuletzt.txt"}, "ctrl+a")) << copied.join(u' ').toStdString();
     EXPECT_TRUE(fs::exists(docs / "alt.txt")) << "a row the filter hid was deleted";
     EXPECT_TRUE(fs::exists(docs / "zuletzt.txt")) << "a row the filter hid was deleted";
     EXPECT_TRUE(orvik->running());
