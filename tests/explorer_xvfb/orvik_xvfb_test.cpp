@@ -1092,10 +1092,9 @@ TEST_F(OrvikOnFolder, CtrlFAfterAClickInTheListSearchesInEveryView) {
             // Past the pause after which the list reads the changed folder.
             QTest::qWait(1500);
             xdotool({"type", "--window", window, "watt"});
-            QTest::qWait(500);
+            // Return opens the first hit once the query's results are there.
             xdotool({"key", "--window", window, "Return"});
-            QTest::qWait(500);
-            EXPECT_EQ(focusedFile(window), hit) << "view " << view << ", attempt " << attempt;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return focusedFile(window) == hit; }, 30000)) << "view " << view << ", attempt " << attempt;
             // From the list back to the field, and the search closed.
             xdotool({"key", "--window", window, "Escape"});
             xdotool({"key", "--window", window, "Escape"});
