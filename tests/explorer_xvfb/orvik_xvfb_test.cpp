@@ -1626,7 +1626,9 @@ TEST_F(OrvikOnFolder, ADeleteAfterFilteringTouchesOnlyShownRows) {
     ASSERT_TRUE(selectedAre({"weg.txt"}, nullptr)) << "the filter did not leave one row: " << copied.join(u' ').toStdString();
     xdotool({"key", "--window", window, "Delete"});
     const QString box = waitForWindow("^Orvik Test$");
-    ASSERT_FALSE(box.isEmpty()) << "no question before deleting";
+    if (box.isEmpty())
+        screenshot(window, "orvik_delete_without_question.png");
+    ASSERT_FALSE(box.isEmpty()) << "no question before deleting (the window: orvik_delete_without_question.png)";
     answer(box, {"Return"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(docs / "weg.txt"); }, 60000));
     // The filter emptied: the rows are those left, which the delete's end has shown.
