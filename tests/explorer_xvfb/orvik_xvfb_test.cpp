@@ -1627,8 +1627,9 @@ TEST_F(OrvikOnFolder, ADeleteAfterFilteringTouchesOnlyShownRows) {
     xdotool({"key", "--window", window, "Delete"});
     const QString box = waitForWindow("^Orvik Test$");
     if (box.isEmpty())
-        screenshot(window, "orvik_delete_without_question.png");
-    ASSERT_FALSE(box.isEmpty()) << "no question before deleting (the window: orvik_delete_without_question.png)";
+        grabScreen(QString::fromStdString((dir / "screen.png").string()))
+            .save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_delete_without_question.png");
+    ASSERT_FALSE(box.isEmpty()) << "no question before deleting (the screen: orvik_delete_without_question.png)";
     answer(box, {"Return"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(docs / "weg.txt"); }, 60000));
     // The filter emptied: the rows are those left, which the delete's end has shown.
