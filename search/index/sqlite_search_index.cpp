@@ -1,6 +1,5 @@
 #include "search/index/sqlite_search_index.h"
 
-#include "platform/clock.h"
 #include "search/index/fact_filter_sql.h"
 #include "search/index/fts5_expression.h"
 #include "search/index/fts5_phrase_rank.h"
@@ -41,10 +40,6 @@ constexpr int kNamePage = -1;
 // less left over than SQLite's 4 KiB (a tenth of their table).
 constexpr const char *kPageBytes = "PRAGMA page_size=8192";
 
-// A wait for a busy database that may be called off looks again this often.
-constexpr std::chrono::milliseconds kBusyStep{10};
-// A statement asks whether it should stop after this many of its steps (a fraction of a millisecond).
-constexpr int kStepsBetweenStopChecks = 1000;
 // Where the parameters of a query's fields start (those of its words come before).
 constexpr int kFieldParams = 10;
 
@@ -264,7 +259,7 @@ private:
 };
 
 TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode mode, int busyTimeoutMs, std::stop_token stop)
-    : stop_(std::move(stop)) {
+    : busyWait_(std::move(stop)) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) {
         if (mode == TMode::Read)
@@ -283,7 +278,7 @@ TSQLiteSearchIndex::TSQLiteSearchIndex(const std::filesystem::path &file, TMode 
     if (rc != SQLITE_OK)
         Fail(rc, "Index öffnen");
     sqlite3_extended_result_codes(db_, 1);
-    WaitWhileBusy(busyTimeoutMs);
+    busyWait_.Install(db_, busyTimeoutMs);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     // After the schema is read: a damaged file is reported as that, not as a missing function.
     const auto ranked = [this] {
@@ -363,32 +358,6 @@ void TSQLiteSearchIndex::Fail(int code, const std::string &doing) {
     else if (fault == TIndexFault::ReadOnly)
         message = "Index nicht beschreibbar – Index angehalten (" + message + ")";
     throw TIndexError(fault, message);
-}
-
-void TSQLiteSearchIndex::WaitWhileBusy(int busyTimeoutMs) {
-    if (!stop_.stop_possible()) {
-        sqlite3_busy_timeout(db_, busyTimeoutMs);
-        return;
-    }
-    busyTimeoutMs_ = busyTimeoutMs;
-    sqlite3_busy_handler(
-        db_,
-        [](void *self, int count) -> int {
-            auto &index = *static_cast<TSQLiteSearchIndex *>(self);
-            const platform::Clock::TimePoint now = platform::clock().now();
-            if (count == 0)
-                index.busySince_ = now;
-            const auto left = std::chrono::milliseconds(index.busyTimeoutMs_) -
-                              std::chrono::duration_cast<std::chrono::milliseconds>(now - index.busySince_);
-            if (index.stop_.stop_requested() || left <= std::chrono::milliseconds::zero())
-                return 0;
-            platform::clock().sleep(std::min<platform::Clock::Duration>(kBusyStep, left));
-            return 1;
-        },
-        this);
-    sqlite3_progress_handler(
-        db_, kStepsBetweenStopChecks,
-        [](void *stop) -> int { return static_cast<const std::stop_token *>(stop)->stop_requested() ? 1 : 0; }, &stop_);
 }
 
 void TSQLiteSearchIndex::Exec(const char *sql) {

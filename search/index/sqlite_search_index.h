@@ -3,6 +3,7 @@
 #include "search/index/fts5_expression.h"
 #include "search/index/index_schema.h"
 #include "search/index/search_index.h"
+#include "search/index/sqlite_busy_wait.h"
 #include "search/index/word_list_counts.h"
 
 #include <chrono>
@@ -64,8 +65,6 @@ private:
     static TFactRow FactRowAt(TStatement &rows, int first);
     void Exec(const char *sql);
     [[noreturn]] void Fail(int code, const std::string &doing);
-    // SQLite's busy wait, ended early by stop_.
-    void WaitWhileBusy(int busyTimeoutMs);
     // The version the database says it has; reads only.
     TStoredSchema StoredSchema();
     // Makes the tables, or brings an older index's up to date, in one transaction.
@@ -97,9 +96,7 @@ private:
     sqlite3 *db_ = nullptr;
     // Whether it has the facts table (a reader may meet an index of a version before).
     bool facts_ = false;
-    std::stop_token stop_;
-    int busyTimeoutMs_ = 0;
-    std::chrono::steady_clock::time_point busySince_;  // of the wait under way
+    TSQLiteBusyWait busyWait_;
     // Whether it has the word list; what a write changed in it, until stored.
     bool wordList_ = false;
     TWordCountChanges wordChanges_;
