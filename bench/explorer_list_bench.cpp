@@ -72,7 +72,7 @@ int main(int argc, char **argv) {
     for (int i = 1; i <= 11; ++i)
         args << (i == 10 ? QStringLiteral("0") : i == 11 ? QString::fromStdString(docs.string()) : QStringLiteral("p"));
     explorer::TDocExplorerSeams seams;
-    seams.Transport = [](const foundation::TStreamStorage &, int, int) { return std::optional<foundation::TStreamStorage>(); };
+    seams.Transport = [](const foundation::TStreamStorage &, int, int, std::stop_token) { return std::optional<foundation::TStreamStorage>(); };
     seams.PreviewCacheFolder = base / "cache";
 
     seams.HyphenateInBackground = !waitForDictionary;

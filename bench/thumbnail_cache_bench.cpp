@@ -118,7 +118,7 @@ int main(int argc, char **argv) {
     std::atomic<int> asked = 0;
     for (int run = 0; run < runs; ++run) {
         explorer::TThumbnailMaker::Options options{cache,
-                                                   [&asked](const foundation::TStreamStorage &, int, int) {
+                                                   [&asked](const foundation::TStreamStorage &, int, int, std::stop_token) {
                                                        ++asked;
                                                        return std::optional<foundation::TStreamStorage>();
                                                    },

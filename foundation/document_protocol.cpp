@@ -246,6 +246,17 @@ std::string wordsReply(const std::vector<PageWords> &pages) {
 
 }  // namespace
 
+bool AnsweredOnConnection(DocumentRequestKind kind) {
+    return kind != DocumentRequestKind::PageImage && kind != DocumentRequestKind::Thumbnail;
+}
+
+TStreamStorage DocumentAnswerReply(const std::string &bytes) {
+    TStreamStorage reply;
+    reply.WriteStream(render_value::Answer,
+                      {reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()});
+    return reply;
+}
+
 std::int64_t DocumentReplyCap(DocumentRequestKind kind) {
     switch (kind) {
     case DocumentRequestKind::Words: return std::int64_t{16} << 20;

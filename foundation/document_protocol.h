@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-// Requests beyond page images: a page's words, its links, the document's attachments and one
-// attachment's bytes. They travel as page requests do (a start request naming the file to write,
-// then polls for TempFileName), told apart by the value Kind; a request without Kind is a page
-// image, so older clients keep working. The reply files below are written by the render server
-// and read by the explorer.
+// Requests beyond page images: a page's words, its links, the document's outline, attachments,
+// signatures and form, one attachment's bytes, thumbnails. Each is a start request told apart by
+// the value Kind; a request without Kind is a page image, so older clients keep working. A
+// thumbnail travels as a page image does (the start names the file to write, then polls for
+// TempFileName); every other kind is answered on the connection that asked (DocumentAnswerReply),
+// in the formats below, which the render server writes and the explorer reads.
 namespace foundation {
 
 namespace render_value {
@@ -28,6 +29,13 @@ inline constexpr const char *ThumbnailSize = "ThumbnailSize";
 inline constexpr const char *TrustFolder = "TrustFolder";
 // For a form save: the values and the target (foundation/document_form.h's FormSave, as JSON).
 inline constexpr const char *FormSave = "FormSave";
+// The reply to a request answered on its connection: Answer with the answer's bytes (for an
+// attachment's bytes TempFileName instead, the file written), or Error and ErrorKind as a poll's
+// reply has them; Busy when the server answers as many such requests as it may (ask again
+// shortly), TimedOut when it gave up on this one.
+inline constexpr const char *Answer = "Answer";
+inline constexpr const char *Busy = "Busy";
+inline constexpr const char *TimedOut = "TimedOut";
 }  // namespace render_value
 
 enum class DocumentRequestKind : std::int32_t {
@@ -52,6 +60,12 @@ enum class DocumentRequestKind : std::int32_t {
 };
 // The highest kind a server knows; a higher one is refused.
 inline constexpr DocumentRequestKind LastDocumentRequestKind = DocumentRequestKind::FormSave;
+
+// True for the kinds answered on the connection that asked; page images and thumbnails are
+// polled for.
+bool AnsweredOnConnection(DocumentRequestKind kind);
+// The reply that carries an answer's bytes.
+TStreamStorage DocumentAnswerReply(const std::string &bytes);
 
 // The thumbnail sizes a request may ask for (the shared cache uses 128 and 256).
 inline constexpr int MinThumbnailSize = 16;

@@ -6,7 +6,7 @@
 
 namespace renderserver {
 
-// What a document request gives: the reply file's bytes, or why there are none.
+// What a document request gives: the answer's bytes, or why there are none.
 struct DocumentAnswer {
     std::string bytes;
     std::string errorText;  // empty: bytes is the reply

@@ -10,8 +10,8 @@
 
 namespace renderserver {
 
-// Answers one document request (words, links, attachment list, attachment bytes) on the PDF file
-// opened with password. The program wires it to the PDF library; tests may put a fake in its place.
+// Answers one document request (words, links, outline, attachments, signatures, form, thumbnail)
+// on the PDF file opened with password; called on several threads at once. The program wires it to the PDF library; tests may put a fake in its place.
 using DocumentReader = std::function<DocumentAnswer(const std::string &pdfFileName, const std::string &password,
                                                     int page, const foundation::DocumentRequest &request)>;
 

@@ -17,8 +17,6 @@ namespace renderserver {
 
 // The post-queue message id of a render job.
 constexpr int QM_RENDERPAGE = 1;
-// The post-queue message id of a document request (words, links, attachments).
-constexpr int QM_DOCUMENT = 2;
 // The post-queue message id of a thumbnail request: served after every other item.
 constexpr int QM_THUMBNAIL = 3;
 

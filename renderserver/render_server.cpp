@@ -10,6 +10,7 @@
 #include "platform/folders.h"
 #include "platform/named_mutex.h"
 #include "platform/qt/quit_signals.h"
+#include "platform/scope_exit.h"
 #include "platform/stream.h"
 #include "renderserver/idle_memory.h"
 #include "renderserver/open_failure.h"
@@ -39,8 +40,8 @@ constexpr int DefaultDpi = 72;
 // How many requests a waiting render job answers (internal; never on the wire), and at most.
 constexpr const char *kRequests = "Requests";
 constexpr std::int32_t kMaxRequestsPerPage = 16;
-// How long one turn of the queue goes on making thumbnails that wait back to back. A page or
-// document request ends the turn anyway as soon as it waits, so this bounds only how long the
+// How long one turn of the queue goes on making thumbnails that wait back to back. A page request
+// ends the turn anyway as soon as it waits, so this bounds only how long the
 // main thread's event loop (the quit signals) waits; each turn's end leaves the cores idle until
 // the slowest thumbnail is done and the queue's next cycle, so a screen's worth fits in one.
 constexpr platform::Clock::Duration kThumbnailSlice{1000};
@@ -137,6 +138,28 @@ std::optional<Failure> failureReason(const PageImage &image) {
     return Failure{kNothingDrawn};
 }
 
+// A start request of a kind answered on the connection that asked, rather than queued.
+bool isDocumentAsk(const foundation::TStreamStorage &values) {
+    const auto request = foundation::RenderRequest::Read(values);
+    const auto document = foundation::DocumentRequest::Read(values);
+    return request.StartRender && document && foundation::AnsweredOnConnection(document->kind);
+}
+
+// The replies the pipe server makes itself for a document request, in the protocol's values.
+platform::ipc::PipeServer::Options withOwnReplies(platform::ipc::PipeServer::Options options) {
+    const auto replyWith = [](const char *name) {
+        return [name](const platform::ipc::Frame &request) {
+            foundation::TMessageData reply;
+            reply.ID = request.id;
+            reply.Data.WriteBoolean(name, true);
+            return reply.ToFrame();
+        };
+    };
+    options.busyReply = replyWith(rv::Busy);
+    options.timedOutReply = replyWith(rv::TimedOut);
+    return options;
+}
+
 }  // namespace
 
 TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA(
@@ -144,13 +167,19 @@ TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::TIPCServerFrm6A6FA973FAE14DBD8AAF
     ThumbnailWork thumbnails)
     : renderer_(std::move(renderer)), documents_(std::move(documents)),
       pipe_(
-          [this](const platform::ipc::Frame &frame) {
-              const auto request = foundation::TMessageData::FromFrame(frame);
+          [this](const platform::ipc::Frame &frame) -> platform::ipc::PipeServer::Answer {
+              auto request = std::make_shared<const foundation::TMessageData>(foundation::TMessageData::FromFrame(frame));
+              if (isDocumentAsk(request->Data))
+                  return platform::ipc::PipeServer::Answer::Held([this, request](std::stop_token) {
+                      foundation::TMessageData response;
+                      DocumentAsk(*request, response);
+                      return response.ToFrame();
+                  });
               foundation::TMessageData response;
-              HandleExecuteRequest(request, response);
+              HandleExecuteRequest(*request, response);
               return response.ToFrame();
           },
-          std::move(pipeOptions)),
+          withOwnReplies(std::move(pipeOptions))),
       thumbnailMemory_(std::move(thumbnails.memory)), lastServed_(platform::clock().now()),
       // The main thread makes thumbnails beside the workers.
       thumbnailWorkers_(std::max(1, thumbnails.threads - 1)) {}
@@ -203,10 +232,10 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::HandleExecuteRequest(const f
         document->AddTo(job);
         if (document->kind == foundation::DocumentRequestKind::PageImage)
             queueRender(std::move(job));
+        else if (document->kind == foundation::DocumentRequestKind::Thumbnail)
+            queueThumbnail(std::move(job));
         else
-            queueDocument(std::move(job), document->kind == foundation::DocumentRequestKind::Thumbnail
-                                              ? QM_THUMBNAIL
-                                              : QM_DOCUMENT);
+            doneList_.Add(request.TempFileName, kUnknownRequest);  // answered on its connection only
         return;
     }
     std::string error;
@@ -236,26 +265,21 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::queueRender(foundation::TStr
         }
         dropOldest(pending, QM_RENDERPAGE, MaxWaitingRenders, dropped);
         job.WriteInteger(kRequests, std::min(requests, kMaxRequestsPerPage));
-        // Ahead of every waiting document request and thumbnail: the page on screen comes first.
-        const auto firstDocument = std::find_if(pending.begin(), pending.end(), [](const auto &item) {
-            return item->Id == QM_DOCUMENT || item->Id == QM_THUMBNAIL;
-        });
-        pending.insert(firstDocument, std::make_unique<TPostQueueItem>(TPostQueueItem{std::move(job), QM_RENDERPAGE}));
+        // Ahead of every waiting thumbnail: the page on screen comes first.
+        const auto firstThumbnail = std::find_if(pending.begin(), pending.end(),
+                                                 [](const auto &item) { return item->Id == QM_THUMBNAIL; });
+        pending.insert(firstThumbnail, std::make_unique<TPostQueueItem>(TPostQueueItem{std::move(job), QM_RENDERPAGE}));
     });
     for (const auto &[name, count] : dropped)
         for (std::int32_t i = 0; i < count; ++i)
             doneList_.Add(name, kTooManyRequests);
 }
 
-void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::queueDocument(foundation::TStreamStorage job, int id) {
+void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::queueThumbnail(foundation::TStreamStorage job) {
     std::vector<std::pair<std::string, std::int32_t>> dropped;
     PostQueue::Instance().Thread().EditPending([&](std::deque<std::unique_ptr<TPostQueueItem>> &pending) {
-        dropOldest(pending, id, id == QM_THUMBNAIL ? MaxWaitingThumbnails : MaxWaitingDocumentJobs, dropped);
-        const auto place = id == QM_THUMBNAIL ? pending.end()
-                                              : std::find_if(pending.begin(), pending.end(), [](const auto &item) {
-                                                    return item->Id == QM_THUMBNAIL;
-                                                });
-        pending.insert(place, std::make_unique<TPostQueueItem>(TPostQueueItem{std::move(job), id}));
+        dropOldest(pending, QM_THUMBNAIL, MaxWaitingThumbnails, dropped);
+        pending.push_back(std::make_unique<TPostQueueItem>(TPostQueueItem{std::move(job), QM_THUMBNAIL}));
     });
     for (const auto &dropped_item : dropped)
         doneList_.Add(dropped_item.first, kTooManyRequests);
@@ -265,8 +289,6 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::HandleQueueMessage(int Id, c
     const auto *values = std::any_cast<foundation::TStreamStorage>(&Obj);
     if (values && Id == QM_RENDERPAGE)
         RenderPageJob(*values);
-    else if (values && Id == QM_DOCUMENT)
-        DocumentJob(*values);
     else if (values && Id == QM_THUMBNAIL)
         thumbnailRun(*values);
     lastServed_ = platform::clock().now();
@@ -276,7 +298,11 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::SetHousekeeping(
     platform::Clock::Duration period, std::function<void(platform::Clock::Duration idle)> tick) {
     housekeeping_ = std::make_unique<QTimer>();
     QObject::connect(housekeeping_.get(), &QTimer::timeout, [this, tick = std::move(tick)] {
-        tick(std::chrono::duration_cast<platform::Clock::Duration>(platform::clock().now() - lastServed_));
+        // Not idle while a document request is being answered.
+        const auto idle = asking_ > 0 ? platform::Clock::Duration::zero()
+                                      : std::chrono::duration_cast<platform::Clock::Duration>(platform::clock().now() -
+                                                                                              lastServed_.load());
+        tick(idle);
     });
     housekeeping_->start(static_cast<int>(period.count()));
 }
@@ -307,30 +333,68 @@ void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::thumbnailRun(const foundatio
                    thumbnailMemory_);
 }
 
-void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::DocumentJob(const foundation::TStreamStorage &Values) {
+DocumentAnswer TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::documentAnswer(const foundation::TStreamStorage &Values) {
     const std::string pdfFileName = Values.ReadString(rv::PDFFileName);
-    const std::string tempFileName = Values.ReadString(rv::TempFileName);
     const std::optional<foundation::DocumentRequest> request = foundation::DocumentRequest::Read(Values);
+    try {
+        if (!request)
+            return {{}, kUnknownRequest};
+        if (!isSafeFullPath(pdfFileName) || !foundation::SafeFileExists(pdfFileName))
+            return {{}, kPdfMissing};
+        return documents_(pdfFileName, Values.ReadString(rv::Password), Values.ReadInteger(rv::CurrentPage), *request);
+    } catch (const std::exception &e) {
+        return {{}, *e.what() ? e.what() : kNothingDrawn};
+    } catch (...) {
+        return {{}, kNothingDrawn};
+    }
+}
+
+void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::DocumentJob(const foundation::TStreamStorage &Values) {
+    const std::string tempFileName = Values.ReadString(rv::TempFileName);
     if (!isSafeFullPath(tempFileName))
         return;  // no name a poll could ask for
+    DocumentAnswer answer = documentAnswer(Values);
+    if (!answer.errorText.empty()) {
+        doneList_.Add(tempFileName, answer.errorText, answer.kind);
+        return;
+    }
     try {
-        if (!isSafeFullPath(pdfFileName) || !request) {
-            doneList_.Add(tempFileName, request ? kPdfMissing : kUnknownRequest);
-            return;
-        }
-        DocumentAnswer answer =
-            documents_(pdfFileName, Values.ReadString(rv::Password), Values.ReadInteger(rv::CurrentPage), *request);
-        if (!answer.errorText.empty()) {
-            doneList_.Add(tempFileName, answer.errorText, answer.kind);
-            return;
-        }
-        writePageImage(std::move(answer.bytes), tempFileName, pdfFileName);
+        writePageImage(std::move(answer.bytes), tempFileName, Values.ReadString(rv::PDFFileName));
         doneList_.Add(tempFileName);
     } catch (const std::exception &e) {
         doneList_.Add(tempFileName, *e.what() ? e.what() : kNothingDrawn);
-    } catch (...) {
-        doneList_.Add(tempFileName, kNothingDrawn);
     }
+}
+
+void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::DocumentAsk(const foundation::TMessageData &Request,
+                                                               foundation::TMessageData &Response) {
+    Response.ID = Request.ID;
+    ++asking_;
+    const platform::ScopeExit served([this] {
+        lastServed_ = platform::clock().now();
+        --asking_;
+    });
+    DocumentAnswer answer = documentAnswer(Request.Data);
+    // An attachment's bytes go to the file the request names, as a page image does: the client
+    // wants a file, and a large one would be held several times over on its way through a frame.
+    const std::optional<foundation::DocumentRequest> request = foundation::DocumentRequest::Read(Request.Data);
+    if (answer.errorText.empty() && request && request->kind == foundation::DocumentRequestKind::AttachmentBytes) {
+        const std::string file = Request.Data.ReadString(rv::TempFileName);
+        try {
+            if (!isSafeFullPath(file))
+                throw platform::Exception(kBadPageImageName);
+            writePageImage(std::move(answer.bytes), file, Request.Data.ReadString(rv::PDFFileName));
+            answer.bytes = file;
+        } catch (const std::exception &e) {
+            answer.errorText = *e.what() ? e.what() : kNothingDrawn;
+        }
+    }
+    if (!answer.errorText.empty())
+        Response.Data = foundation::RenderPollErrorReply(answer.errorText, answer.kind);
+    else if (request->kind == foundation::DocumentRequestKind::AttachmentBytes)
+        Response.Data = foundation::RenderPollReply(answer.bytes);
+    else
+        Response.Data = foundation::DocumentAnswerReply(answer.bytes);
 }
 
 void TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA::RenderPageJob(const foundation::TStreamStorage &Values) {
@@ -387,7 +451,9 @@ int RenderServerMain(int argc, char **argv, PageRenderer renderer,
             return 0;  // another render server runs
         platform::QuitOnSignals quit;
         PostQueue queue;
-        const auto documents = std::make_shared<OpenDocuments>(2);
+        // A find asks for the words of a file a few requests at once, each answered on a worker
+        // through an opening of its own: kept for the next ones, and one more.
+        const auto documents = std::make_shared<OpenDocuments>(4);
         const auto thumbnails = std::make_shared<OpenDocuments>(ThumbnailWork{}.threads);
         TIdleMemory idle({[documents](platform::Clock::Duration unused) { documents->ForgetUnusedFor(unused); },
                           [thumbnails](platform::Clock::Duration unused) { thumbnails->ForgetUnusedFor(unused); },

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 
 #include <any>
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -33,9 +34,12 @@ struct ThumbnailWork {
     ThumbnailMemory memory;
 };
 
-// The render server: it owns the pipe server and the list of finished pages. Requests arrive on
-// the pipe server's thread; start requests travel through the post queue to the main thread,
-// which renders one page at a time, so polls are answered while a page renders.
+// The render server: it owns the pipe server and the list of finished pages. Requests are
+// answered on the pipe server's workers; start requests of page images and thumbnails travel
+// through the post queue to the main thread, which renders one page at a time, so polls are
+// answered while a page renders. A document request (words, links, outline, attachments,
+// signatures, form) is answered on the worker that took it, on its own connection, several at
+// once: it never waits behind a page, and a slow one holds no page back.
 class TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA {
 public:
     explicit TIPCServerFrm6A6FA973FAE14DBD8AAF6F490E284CAA(PageRenderer renderer,
@@ -50,24 +54,27 @@ public:
     // Stops the pipe server first, so no request runs any more, then leaves the post queue.
     void FormDestroy();
 
-    // Render jobs waiting at most; past it the oldest is dropped and reported failed. Document
-    // requests (words, links, attachments) have a bound of their own.
+    // Render jobs waiting at most; past it the oldest is dropped and reported failed. Thumbnails
+    // have a bound of their own.
     static constexpr std::size_t MaxWaitingRenders = 64;
-    static constexpr std::size_t MaxWaitingDocumentJobs = 64;
     static constexpr std::size_t MaxWaitingThumbnails = 256;
 
-    // On a pipe-server thread: a start request is queued and answered at once with no values; a
+    // On a pipe-server worker: a start request is queued and answered at once with no values; a
     // poll takes its TempFileName off the done-list and echoes it, or gets Error with the reason
-    // of a failed page, or no values while the page is not done. A start request with a Kind
-    // (words, links, attachments) is a document request: it waits behind every page image, and
-    // its reply file is polled for like a page image. A thumbnail waits behind both.
+    // of a failed page, or no values while the page is not done. A thumbnail (a start request
+    // with Kind Thumbnail) waits behind every page image and is polled for like one. The other
+    // kinds are no start requests of this road (DocumentAsk); their poll finds Error.
     void HandleExecuteRequest(const foundation::TMessageData &Request, foundation::TMessageData &Response);
+    // On a pipe-server worker, several at once: answers a document request (a start request whose
+    // Kind is answered on its connection) with the answer's bytes, the file written for an
+    // attachment's bytes, or Error with the reason.
+    void DocumentAsk(const foundation::TMessageData &Request, foundation::TMessageData &Response);
     // On the main thread: render jobs from the post queue.
     void HandleQueueMessage(int Id, const std::any &Obj);
     // On the main thread: renders one page, writes its JPEG and adds it to the done-list. A page
     // that fails reaches the list too, with its reason; nothing is thrown.
     void RenderPageJob(const foundation::TStreamStorage &Values);
-    // On the main thread: answers one document request into its reply file, or reports why not.
+    // On the thumbnail workers: makes one thumbnail into its reply file, or reports why not.
     void DocumentJob(const foundation::TStreamStorage &Values);
 
     TDoneList &DoneList() { return doneList_; }
@@ -82,11 +89,12 @@ private:
     // Queues a render job; the newest request for a page image replaces the waiting ones.
     void queueRender(foundation::TStreamStorage job);
     // Makes the thumbnail, then those waiting right behind it, for a slice of time, several at
-    // once on the thumbnail workers; a page or document request that comes meanwhile ends the run.
+    // once on the thumbnail workers; a page request that comes meanwhile ends the run.
     void thumbnailRun(const foundation::TStreamStorage &first);
-    // Queues a document request behind every waiting page image and ahead of every thumbnail
-    // (id QM_DOCUMENT), or a thumbnail at the very end (id QM_THUMBNAIL).
-    void queueDocument(foundation::TStreamStorage job, int id);
+    // Queues a thumbnail at the very end (id QM_THUMBNAIL).
+    void queueThumbnail(foundation::TStreamStorage job);
+    // A document request's answer, or the reason there is none; nothing is thrown.
+    DocumentAnswer documentAnswer(const foundation::TStreamStorage &Values);
 
     PageRenderer renderer_;
     DocumentReader documents_;
@@ -94,7 +102,8 @@ private:
     platform::ipc::PipeServer pipe_;
     bool registered_ = false;
     ThumbnailMemory thumbnailMemory_;
-    platform::Clock::TimePoint lastServed_;
+    std::atomic<platform::Clock::TimePoint> lastServed_;
+    std::atomic<int> asking_{0};  // document requests being answered
     std::unique_ptr<QTimer> housekeeping_;
     // Last: its threads end before what the thumbnails they make use.
     pdf::TWorkerPool thumbnailWorkers_;

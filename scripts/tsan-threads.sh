@@ -11,4 +11,4 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVIK_TSAN=ON -DORV
 cmake --build build/tsan -j "$(nproc)" --target tsan_thread_tests
 export QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/tests/tsan.supp"
 build/tsan/tests/tsan_thread_tests \
-    --gtest_filter='MWCustomThread.*:Slices/WaitForSignalTimeout.*:QueuedJobTest.*:QueuedExJob.*:WorkerThreadPool.*:HandlerCollection.*:WorkerPool.*:ThumbnailWorkers.*:PNGWriterTest.*'
+    --gtest_filter='MWCustomThread.*:Slices/WaitForSignalTimeout.*:QueuedJobTest.*:QueuedExJob.*:WorkerThreadPool.*:HandlerCollection.*:WorkerPool.*:ThumbnailWorkers.*:DocumentReaderThreads.*:PNGWriterTest.*'

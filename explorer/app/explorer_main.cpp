@@ -48,6 +48,13 @@ void logHandOver() {
         file.write("hand-over\n");
 }
 
+// A second start hands over one short message now and then: two workers answer it.
+platform::ipc::PipeServer::Options handOverOptions() {
+    platform::ipc::PipeServer::Options options;
+    options.workers = 2;
+    return options;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> HandOverMessage(std::uint32_t marker, const QString &text) {
@@ -62,10 +69,12 @@ std::vector<std::uint8_t> HandOverMessage(std::uint32_t marker, const QString &t
 
 HandOverReceiver::HandOverReceiver(QString instanceName, QWidget *window)
     : expectedText_(handOverText(instanceName)), window_(window),
-      server_([this](const platform::ipc::Frame &request) {
-          const int result = WMCopyData(request.values);
-          return platform::ipc::Frame{{}, {static_cast<std::uint8_t>(result), 0, 0, 0}};
-      }) {}
+      server_(
+          [this](const platform::ipc::Frame &request) {
+              const int result = WMCopyData(request.values);
+              return platform::ipc::Frame{{}, {static_cast<std::uint8_t>(result), 0, 0, 0}};
+          },
+          handOverOptions()) {}
 
 HandOverReceiver::~HandOverReceiver() { server_.Stop(); }
 

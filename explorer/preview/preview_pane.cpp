@@ -106,9 +106,11 @@ TPreviewPane::TPreviewPane(RowCallback currentRow, TPreviewPaneOptions options, 
     : QWidget(parent), currentRow_(std::move(currentRow)), options_(std::move(options))
 {
     documents_ = new TDocumentService(this, options_.Transport ? options_.Transport : PipeTransport(), {},
-                                      // Thumbnails, the page strip's: several at once, so that Pelmora
-                                      // makes a screen of them side by side in one turn.
-                                      TDocumentService::Lanes{1, 1, 4});
+                                      // Document requests a few at once, so that a find reads its bunches
+                                      // of pages side by side on Pelmora's workers; thumbnails, the page
+                                      // strip's, several at once, so that Pelmora makes a screen of them
+                                      // side by side in one turn.
+                                      TDocumentService::Lanes{1, 3, 4});
     // The real server is started again when it ended; a test's fake server is its own business.
     if (!options_.Transport) documents_->SetServerRestart(ProgramServerRestart());
     preview_ = std::make_unique<TThreadedFilePreview>(*documents_, options_.CacheFolder);

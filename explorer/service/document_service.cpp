@@ -47,19 +47,10 @@ std::optional<std::string> readReply(const std::string &file, DocumentRequestKin
     return bytes;
 }
 
+// The kinds that come in a file: a thumbnail, an attachment's bytes.
 const char *extensionOf(DocumentRequestKind kind)
 {
-    switch (kind) {
-    case DocumentRequestKind::Words: return ".words";
-    case DocumentRequestKind::Links: return ".links";
-    case DocumentRequestKind::Attachments: return ".list";
-    case DocumentRequestKind::Thumbnail: return ".png";
-    case DocumentRequestKind::Outline: return ".outline";
-    case DocumentRequestKind::Signatures: return ".signatures";
-    case DocumentRequestKind::Form: return ".form";
-    case DocumentRequestKind::FormSave: return ".saved";
-    default: return ".bin";
-    }
+    return kind == DocumentRequestKind::Thumbnail ? ".png" : ".bin";
 }
 
 // Reads a reply file into the answer of its kind; false when it is no reply of its kind.
@@ -115,6 +106,7 @@ TDocumentService::~TDocumentService()
         stopping_ = true;
         for (auto &lane : waiting_) lane.clear();
     }
+    stop_.request_stop();
     changed_.notify_all();
     for (std::thread &worker : workers_) worker.join();
     std::error_code ec;
@@ -296,6 +288,7 @@ TServerExchange TDocumentService::exchangeFor(const std::shared_ptr<Job> &job)
         with.restart = restart_;
     }
     with.pollPauseMs = PollPauseMs;
+    with.stop = stop_.get_token();
     with.pauseCancelled = [this, job](int ms) {
         std::unique_lock lock(mutex_);
         if (job->quickPolls > 0) {
@@ -381,13 +374,15 @@ void TDocumentService::servePage(const std::shared_ptr<Job> &job)
 void TDocumentService::serveDocument(const std::shared_ptr<Job> &job)
 {
     TDocumentReply &reply = job->reply;
-    // Named by the first page too: the rest of a words range that stopped short gets a file of its own.
-    const TAskWords *words = std::get_if<TAskWords>(&job->ask.What);
-    const std::string file = (folder_ / ("r" + std::to_string(reply.Id) + "-" + std::to_string(words ? words->First : 0) +
-                                         extensionOf(job->kind)))
-                                 .string();
+    // A thumbnail is polled for in its reply file, and an attachment's bytes come in one; every
+    // other answer comes on the connection that asked.
+    const bool onConnection = foundation::AnsweredOnConnection(job->kind);
+    const bool toFile = !onConnection || job->kind == DocumentRequestKind::AttachmentBytes;
+    const std::string file =
+        toFile ? (folder_ / ("r" + std::to_string(reply.Id) + extensionOf(job->kind))).string() : std::string();
     reply.Version = FileVersionOf(reply.PDFFileName);
-    const TExchangeOutcome outcome = exchange(job, StartValues(job->ask, file), file, job->timeoutMs);
+    TExchangeOutcome outcome = onConnection ? RunAsk(exchangeFor(job), StartValues(job->ask, file), job->timeoutMs)
+                                            : exchange(job, StartValues(job->ask, file), file, job->timeoutMs);
     switch (outcome.end) {
     case End::Delivered: break;
     case End::ServerFailed:
@@ -401,13 +396,23 @@ void TDocumentService::serveDocument(const std::shared_ptr<Job> &job)
     case End::Cancelled: return;  // the service goes
     }
     if (TAskAttachment *bytes = std::get_if<TAskAttachment>(&reply.What); reply.Ok() && bytes) {
-        // Owner-only whatever the server's umask gave it.
-        ::chmod(file.c_str(), S_IRUSR | S_IWUSR);
-        bytes->File = file;
+        if (outcome.file == file) {
+            // Owner-only whatever the server's umask gave it.
+            ::chmod(file.c_str(), S_IRUSR | S_IWUSR);
+            bytes->File = file;
+        } else {
+            reply.Failure = TServiceFailure::Unreadable;
+        }
     } else if (reply.Ok()) {
-        const std::optional<std::string> read = readReply(file, job->kind);
-        std::error_code ec;
-        std::filesystem::remove(file, ec);
+        std::optional<std::string> read;
+        if (onConnection) {
+            if (static_cast<std::int64_t>(outcome.answer.size()) <= foundation::DocumentReplyCap(job->kind))
+                read = std::move(outcome.answer);
+        } else {
+            read = readReply(file, job->kind);
+            std::error_code ec;
+            std::filesystem::remove(file, ec);
+        }
         if (!read || !std::visit(ParseReply{*read}, reply.What)) reply.Failure = TServiceFailure::Unreadable;
     }
     // Crowded pages make a words reply stop short of its range: the rest is asked for at once, as

@@ -14,15 +14,18 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
 // Orvik's one client of the render server: page images, a page's words and links, the document's
-// attachment list and one attachment's bytes, thumbnails. Every request waits in one queue, a
-// waiting page before everything else and thumbnails after everything else (as the server itself
-// serves them), and runs the one road of document_service_exchange.h on a worker of this service.
-// Each kind has lanes of its own, so a page never waits for a slow words request.
+// attachment list and one attachment's bytes, outline, signatures, form, thumbnails. Every request
+// waits in one queue, a waiting page before everything else and thumbnails after everything else
+// (as the server itself serves them), and runs on a worker of this service: a page image or a
+// thumbnail by start and polls, any other kind as one request answered on its connection
+// (document_service_exchange.h). Each kind has lanes of its own, so a page never waits for a slow
+// words request, and several document requests (the words of a find) are answered at once.
 //
 // Use, on the main thread:
 //   auto *service = new explorer::TDocumentService(parent);
@@ -62,11 +65,12 @@ class TDocumentService : public QObject {
 public:
     using Lanes = TDocumentServiceLanes;
 
-    // folder: where reply files go (a folder of its own in the temporary folder by default); it is
-    // made at construction and removed, with what it holds, at destruction.
+    // folder: where thumbnails and attachments' bytes go (a folder of its own in the temporary
+    // folder by default); it is made at construction and removed, with what it holds, at destruction.
     explicit TDocumentService(QObject *parent = nullptr, TRenderTransport transport = PipeTransport(),
                               std::filesystem::path folder = {}, Lanes lanes = {});
-    // Stops the workers (a running request ends at its next poll) and removes the folder.
+    // Stops the workers (a running request ends at its next poll, or stops waiting for its answer)
+    // and removes the folder.
     ~TDocumentService() override;
     TDocumentService(const TDocumentService &) = delete;
     TDocumentService &operator=(const TDocumentService &) = delete;
@@ -110,7 +114,8 @@ public:
     void SetServerRestart(TRenderServerRestart restart);
 
     const std::filesystem::path &Folder() const { return folder_; }
-    // Polls a document request makes at most, PollPauseMs apart (default 30 s).
+    // How long a document request waits for its answer (default 30 s): polls PollPauseMs apart, or
+    // the wait on its connection and the pauses while the server is busy.
     int TimeoutMs = 30000;
     // The tick between polls. A reply whose file arrives in a watched folder (this service's own,
     // a page image's) is polled for at once, so the tick only bounds how late a failure is seen.
@@ -154,6 +159,7 @@ private:
     std::array<int, LaneCount> lanes_{};
     std::shared_ptr<Job> runningPage_;
     bool stopping_ = false;
+    std::stop_source stop_;  // requested with stopping_: a wait for an answer ends
     std::uint64_t nextId_ = 1;
     std::map<std::string, std::shared_ptr<Job>> polling_;  // by reply file, under mutex_
     std::vector<std::thread> workers_;

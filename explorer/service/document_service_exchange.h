@@ -6,16 +6,20 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 
-// One request's road to the render server and back, the same for every kind: the start, then
-// polls 100 ms apart (or as soon as the pause says the reply is there) until the server names the finished file or gives up; when no server answers,
-// a restart and the request once more.
+// A request's road to the render server and back. A page image or a thumbnail: the start, then
+// polls 100 ms apart (or as soon as the pause says the reply is there) until the server names the
+// finished file or gives up. Any other kind: one request whose reply, on the same connection, is
+// the answer; a busy server is asked again after a pause. When no server answers, a restart and
+// the request once more.
 namespace explorer {
 
-// One request to the render server: the reply's values, or nothing when no complete reply came.
+// One request to the render server: the reply's values, or nothing when no complete reply came
+// (within readTimeoutMs, or before stop was requested).
 using TRenderTransport = std::function<std::optional<foundation::TStreamStorage>(
-    const foundation::TStreamStorage &request, int connectWaitMs, int readTimeoutMs)>;
+    const foundation::TStreamStorage &request, int connectWaitMs, int readTimeoutMs, std::stop_token stop)>;
 
 // The real transport: the render server's socket in the per-user runtime folder.
 TRenderTransport PipeTransport();
@@ -34,6 +38,8 @@ struct TServerExchange {
     int pollPauseMs = kPollPauseMs;
     // Pauses up to ms; true (at once) when the request is no longer wanted.
     std::function<bool(int ms)> pauseCancelled;
+    // Requested when nobody waits for any answer any more: a wait for a reply ends.
+    std::stop_token stop;
 };
 
 struct TExchangeOutcome {
@@ -47,6 +53,7 @@ struct TExchangeOutcome {
     };
     End end = End::NotAnswering;
     std::string file;
+    std::string answer;  // delivered on the connection: the answer's bytes (file is empty)
     std::string error;
     foundation::RenderFailure kind = foundation::RenderFailure::Other;
 };
@@ -54,5 +61,8 @@ struct TExchangeOutcome {
 // Sends start, then polls for pollFile at most max(1, timeoutMs / pollPauseMs) times.
 TExchangeOutcome RunExchange(const TServerExchange &with, const foundation::TStreamStorage &start,
                              const std::string &pollFile, int timeoutMs);
+// Sends ask and waits up to timeoutMs for its answer on the connection; a busy server is asked
+// again each pollPauseMs within that time.
+TExchangeOutcome RunAsk(const TServerExchange &with, const foundation::TStreamStorage &ask, int timeoutMs);
 
 }  // namespace explorer

@@ -57,6 +57,11 @@ struct FakeServer {
     bool writeImage = true;
     bool throwOnPoll = false;
     std::string errorOnPoll;  // the server's reason for a failed page, given on every poll
+    // Starts that find no server (the one that heard nothing has gone; polls reach a new one).
+    int startsUnheard = 0;
+    // A page is finished only after a start reached this server.
+    bool finishedOnlyAfterAStart = false;
+    int startsHeard = 0;
     // While set, a poll waits (as a slow server would) until it is cleared.
     bool holdPolls = false;
     std::condition_variable released;
@@ -64,15 +69,16 @@ struct FakeServer {
 
     explorer::TRenderTransport transport()
     {
-        return [this](const foundation::TStreamStorage &values, int connectWait,
-                      int readTimeout) -> std::optional<foundation::TStreamStorage> {
+        return [this](const foundation::TStreamStorage &values, int connectWait, int readTimeout,
+                      std::stop_token) -> std::optional<foundation::TStreamStorage> {
             EXPECT_EQ(connectWait, 5000);
             EXPECT_EQ(readTimeout, 1000);
             std::lock_guard guard(mutex);
             auto request = foundation::RenderRequest::Read(values);
             if (request.StartRender) {
                 ++starts;
-                if (!answers) return std::nullopt;
+                if (!answers || starts <= startsUnheard) return std::nullopt;
+                ++startsHeard;
                 if (writeImage) testsupport::writeFile(request.TempFileName, "jpeg");
                 return foundation::TStreamStorage();
             }
@@ -87,7 +93,8 @@ struct FakeServer {
                 lock.release();
                 return foundation::RenderPollReply("");
             }
-            return foundation::RenderPollReply(finishedOnPoll && polls >= finishedOnPoll ? request.TempFileName : "");
+            const bool finished = finishedOnPoll && polls >= finishedOnPoll && (!finishedOnlyAfterAStart || startsHeard > 0);
+            return foundation::RenderPollReply(finished ? request.TempFileName : "");
         };
     }
 };
@@ -187,6 +194,23 @@ TEST_F(ThreadedFilePreviewTest, AServerThatEndedIsStartedAgainAndAskedOnceMore)
     EXPECT_EQ(third.RenderErrorText, launchFailure);
     EXPECT_EQ(third.Error, launchFailure);
     EXPECT_EQ(launches, 2);
+}
+
+// The start found no server, but the polls are answered: another request has started a new server
+// meanwhile, which never heard of this page. It gets the start once more instead of being polled
+// for nothing until the time-out.
+TEST_F(ThreadedFilePreviewTest, AStartNoServerHeardIsSentAgainToTheServerThatAnswersThePolls)
+{
+    FakeServer server;
+    server.startsUnheard = explorer::TServerExchange::kTries;
+    server.finishedOnlyAfterAStart = true;
+    server.finishedOnPoll = 1;
+    Client client(server.transport(), dir / "cache");
+    client.preview.RequestPageImage(pdf, 1, 72, "", 1000);
+    const TFilePreviewRecord &rec = client.window.waitForResult();
+    EXPECT_FALSE(rec.RenderError) << rec.RenderErrorText;
+    EXPECT_EQ(rec.TempFileName, client.preview.PageImageName(pdf, 1));
+    EXPECT_EQ(server.startsHeard, 1);
 }
 
 TEST_F(ThreadedFilePreviewTest, FailureInsideTheJobIsAnErrorNeverFinished)
@@ -347,10 +371,11 @@ TEST_F(ThreadedFilePreviewTest, TheCacheFolderIsThereWhenTheServerIsAsked)
     server.finishedOnPoll = 1;
     bool folderThere = false;
     auto transport = server.transport();
-    auto watching = [&](const foundation::TStreamStorage &values, int connectWait, int readTimeout) {
+    auto watching = [&](const foundation::TStreamStorage &values, int connectWait, int readTimeout,
+                        std::stop_token stop) {
         if (foundation::RenderRequest::Read(values).StartRender)
             folderThere = std::filesystem::is_directory(dir / "shared");
-        return transport(values, connectWait, readTimeout);
+        return transport(values, connectWait, readTimeout, stop);
     };
     Client client(watching, dir / "shared");
     auto &view = client.preview;

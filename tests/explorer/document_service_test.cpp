@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -23,12 +24,13 @@ using explorer::TDocumentService;
 using foundation::DocumentRequestKind;
 namespace rv = foundation::render_value;
 
-// A render server played by the test: page images and document replies, written at the start
-// request and reported at the first poll; document polls can be held as a slow server would.
+// A render server played by the test: page images written at the start request and reported at
+// the first poll, document requests answered on their connection (an attachment's bytes in the
+// file named); document requests can be held as a slow server would.
 struct FakeServer {
     std::mutex mutex;
     std::condition_variable released;
-    bool holdDocumentPolls = false;
+    bool holdDocuments = false;
     bool answers = true;
     std::string documentError;    // the server's reason, for every document request
     std::string documentReply;    // "" : a proper reply of the kind
@@ -36,30 +38,28 @@ struct FakeServer {
     std::vector<foundation::TStreamStorage> starts;
 
     explorer::TRenderTransport transport() {
-        return [this](const foundation::TStreamStorage &values, int, int) -> std::optional<foundation::TStreamStorage> {
+        return [this](const foundation::TStreamStorage &values, int, int,
+                      std::stop_token) -> std::optional<foundation::TStreamStorage> {
             std::unique_lock lock(mutex);
             if (!answers)
                 return std::nullopt;
             const auto request = foundation::RenderRequest::Read(values);
             const auto document = foundation::DocumentRequest::Read(values);
-            const bool isDocument = document && document->kind != DocumentRequestKind::PageImage;
-            if (request.StartRender) {
-                starts.push_back(values);
-                if (isDocument && documentError.empty())
-                    testsupport::writeFile(request.TempFileName, documentReply.empty()
-                                                                     ? replyOf(*document, request, wordsPagesAtMost)
-                                                                     : documentReply);
-                if (!isDocument)
-                    testsupport::writeFile(request.TempFileName, "jpeg");
+            if (!request.StartRender)
+                return foundation::RenderPollReply(request.TempFileName);
+            starts.push_back(values);
+            if (!document || !foundation::AnsweredOnConnection(document->kind)) {
+                testsupport::writeFile(request.TempFileName, "jpeg");
                 return foundation::TStreamStorage();
             }
-            const bool documentPoll = request.TempFileName.find("DocumentReplies") != std::string::npos ||
-                                      request.TempFileName.find("/docs/") != std::string::npos;
-            if (documentPoll) {
-                released.wait(lock, [this] { return !holdDocumentPolls; });
-                if (!documentError.empty())
-                    return foundation::RenderPollErrorReply(documentError, foundation::RenderFailure::PasswordNeeded);
-            }
+            released.wait(lock, [this] { return !holdDocuments; });
+            if (!documentError.empty())
+                return foundation::RenderPollErrorReply(documentError, foundation::RenderFailure::PasswordNeeded);
+            const std::string bytes =
+                documentReply.empty() ? replyOf(*document, request, wordsPagesAtMost) : documentReply;
+            if (document->kind != DocumentRequestKind::AttachmentBytes)
+                return foundation::DocumentAnswerReply(bytes);
+            testsupport::writeFile(request.TempFileName, bytes);
             return foundation::RenderPollReply(request.TempFileName);
         };
     }
@@ -88,7 +88,7 @@ struct FakeServer {
     void release() {
         {
             std::lock_guard guard(mutex);
-            holdDocumentPolls = false;
+            holdDocuments = false;
         }
         released.notify_all();
     }
@@ -245,7 +245,7 @@ TEST_F(DocumentServiceTest, PageRequestsNeverClearTheDocumentLaneNorTheOtherWayR
     explorer::TThreadedFilePreview preview(docs, dir / "FilePreview");
     Replies replies(docs);
     PageWindow window(docs);
-    server.holdDocumentPolls = true;
+    server.holdDocuments = true;
     docs.RequestWords(pdf, 1, 1);
     docs.RequestLinks(pdf, 1);
     docs.RequestAttachments(pdf);
@@ -265,7 +265,7 @@ TEST_F(DocumentServiceTest, PageRequestsNeverClearTheDocumentLaneNorTheOtherWayR
     // Clearing the documents' queue leaves a page request alone.
     {
         std::lock_guard guard(server.mutex);
-        server.holdDocumentPolls = true;
+        server.holdDocuments = true;
     }
     docs.RequestWords(pdf, 1, 1);
     while (docs.PendingCount() > 0)
@@ -283,8 +283,62 @@ TEST_F(DocumentServiceTest, PageRequestsNeverClearTheDocumentLaneNorTheOtherWayR
     EXPECT_EQ(replies.got.size(), 4u) << "the request still waiting was dropped unanswered";
 }
 
-// On the real clock with a tick no test waits for: a reply is taken when its file arrives, for a
-// document request (the service's own folder) and a page image (the cache folder).
+// The server answers as many document requests at once as it may: one past that is told busy and
+// asked again after a pause; one it gave up on is a time-out; a service that goes while a
+// request waits for its answer stops waiting.
+TEST_F(DocumentServiceTest, ABusyServerIsAskedAgainAndItsTimeOutIsOneOfOurs) {
+    for (const int busyTimes : {0, 1, 5}) {
+        int asked = 0;
+        const explorer::TRenderTransport busyFirst = [&, transport = server.transport()](
+                                                         const foundation::TStreamStorage &values, int connect,
+                                                         int read, std::stop_token stop) -> std::optional<foundation::TStreamStorage> {
+            if (++asked <= busyTimes) {
+                foundation::TStreamStorage busy;
+                busy.WriteBoolean(rv::Busy, true);
+                return busy;
+            }
+            return transport(values, connect, read, stop);
+        };
+        TDocumentService docs(nullptr, busyFirst, dir / "docs");
+        Replies replies(docs);
+        docs.RequestLinks(pdf, 2);
+        const TDocumentReply &reply = replies.waitFor(1);
+        EXPECT_TRUE(reply.Ok()) << busyTimes << ": " << explorer::FailureText(reply);
+        EXPECT_EQ(asked, busyTimes + 1);
+    }
+    const explorer::TRenderTransport late = [](const foundation::TStreamStorage &, int, int, std::stop_token) {
+        foundation::TStreamStorage reply;
+        reply.WriteBoolean(rv::TimedOut, true);
+        return std::optional<foundation::TStreamStorage>(reply);
+    };
+    TDocumentService docs(nullptr, late, dir / "docs");
+    Replies replies(docs);
+    docs.RequestSignatures(pdf, {});
+    EXPECT_EQ(replies.waitFor(1).Failure, explorer::TServiceFailure::TimedOut);
+}
+
+TEST_F(DocumentServiceTest, AServiceThatGoesStopsWaitingForAnAnswer) {
+    std::atomic<bool> waiting{false}, toldToStop{false};
+    const explorer::TRenderTransport never = [&](const foundation::TStreamStorage &, int, int,
+                                                 std::stop_token stop) -> std::optional<foundation::TStreamStorage> {
+        waiting = true;
+        while (!stop.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        toldToStop = true;
+        return std::nullopt;
+    };
+    {
+        TDocumentService docs(nullptr, never, dir / "docs");
+        Replies replies(docs);
+        docs.RequestOutline(pdf);
+        while (!waiting)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_TRUE(toldToStop);
+}
+
+// On the real clock with a tick no test waits for: a document request's answer is taken as it
+// comes on its connection, a page image's when its file arrives in the cache folder.
 TEST(DocumentServiceArrivalTest, AReplyIsTakenWhenItsFileArrivesNotAtTheNextTick) {
     testsupport::TempDir dir;
     const std::string pdf = (dir / "a.pdf").string();

@@ -41,7 +41,7 @@ inline explorer::TDocExplorerSeams QuietExplorerSeams(explorer::TFileCommandDial
     seams.Commands.dialogs = &dialogs;
     seams.Commands.download = [] {};
     seams.Commands.trashFile = [](const std::string &) { return std::optional<platform::TTrashedFile>(); };
-    seams.Transport = [](const foundation::TStreamStorage &, int, int) {
+    seams.Transport = [](const foundation::TStreamStorage &, int, int, std::stop_token) {
         return std::optional<foundation::TStreamStorage>();
     };
     seams.PreviewCacheFolder = cacheFolder;
@@ -52,15 +52,14 @@ inline explorer::TDocExplorerSeams QuietExplorerSeams(explorer::TFileCommandDial
 // The render server played by a test: every page a small white picture at once, no words, and
 // no answer to any other ask.
 inline explorer::TRenderTransport PagesServer() {
-    return [](const foundation::TStreamStorage &values, int, int) -> std::optional<foundation::TStreamStorage> {
+    return [](const foundation::TStreamStorage &values, int, int, std::stop_token) -> std::optional<foundation::TStreamStorage> {
         const foundation::RenderRequest request = foundation::RenderRequest::Read(values);
         if (!request.StartRender)
             return foundation::RenderPollReply(request.TempFileName);
-        if (const auto doc = foundation::DocumentRequest::Read(values); doc && doc->kind != foundation::DocumentRequestKind::PageImage) {
-            if (doc->kind == foundation::DocumentRequestKind::Words)
-                testsupport::writeFile(request.TempFileName, foundation::WritePageWords({}));
-            return foundation::TStreamStorage();
-        }
+        if (const auto doc = foundation::DocumentRequest::Read(values); doc && doc->kind != foundation::DocumentRequestKind::PageImage)
+            return doc->kind == foundation::DocumentRequestKind::Words
+                       ? foundation::DocumentAnswerReply(foundation::WritePageWords({}))
+                       : foundation::TStreamStorage();
         QImage page(20, 30, QImage::Format_RGB32);
         page.fill(Qt::white);
         page.save(platform::toQString(request.TempFileName), "JPG");

@@ -110,17 +110,17 @@ protected:
     std::unique_ptr<TDocExplorer> open() {
         explorer::TDocExplorerSeams seams;
         // Pages as the plain pages server gives them; a page's words (none) with its size.
-        seams.Transport = [pages = testsupport::PagesServer()](const foundation::TStreamStorage &values, int a, int b)
+        seams.Transport = [pages = testsupport::PagesServer()](const foundation::TStreamStorage &values, int a, int b,
+                                                                 std::stop_token stop)
             -> std::optional<foundation::TStreamStorage> {
             const foundation::RenderRequest request = foundation::RenderRequest::Read(values);
             const auto doc = foundation::DocumentRequest::Read(values);
             if (!request.StartRender || !doc || doc->kind != foundation::DocumentRequestKind::Words)
-                return pages(values, a, b);
+                return pages(values, a, b, stop);
             foundation::PageWords words;
             words.page = request.CurrentPage;
             words.geometry = {200, 300, 0};
-            testsupport::writeFile(request.TempFileName, foundation::WritePageWords({words}));
-            return foundation::TStreamStorage();
+            return foundation::DocumentAnswerReply(foundation::WritePageWords({words}));
         };
         seams.PreviewCacheFolder = dir / "cache";
         seams.HyphenateInBackground = false;

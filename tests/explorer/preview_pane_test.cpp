@@ -90,16 +90,14 @@ struct FakeServer {
 
     explorer::TRenderTransport transport()
     {
-        return [this](const foundation::TStreamStorage &values, int, int) -> std::optional<foundation::TStreamStorage> {
+        return [this](const foundation::TStreamStorage &values, int, int, std::stop_token) -> std::optional<foundation::TStreamStorage> {
             while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::lock_guard guard(mutex);
             auto request = foundation::RenderRequest::Read(values);
             if (!answers) return std::nullopt;
             if (const auto doc = foundation::DocumentRequest::Read(values);
-                request.StartRender && doc && doc->kind != foundation::DocumentRequestKind::PageImage) {
-                documentReply(*doc, request);
-                return foundation::TStreamStorage();
-            }
+                request.StartRender && doc && doc->kind != foundation::DocumentRequestKind::PageImage)
+                return documentReply(*doc, request);
             if (request.StartRender) {
                 ++starts;
                 passwords.push_back(request.Password);
@@ -115,7 +113,8 @@ struct FakeServer {
         };
     }
 
-    void documentReply(const foundation::DocumentRequest &doc, const foundation::RenderRequest &request)
+    // The answer on the connection; a thumbnail, and an attachment's bytes, in the file named.
+    foundation::TStreamStorage documentReply(const foundation::DocumentRequest &doc, const foundation::RenderRequest &request)
     {
         using K = foundation::DocumentRequestKind;
         std::string bytes;
@@ -147,11 +146,12 @@ struct FakeServer {
             QImage picture(request.CurrentPage, doc.thumbnailSize, QImage::Format_RGB32);
             picture.fill(Qt::gray);
             picture.save(platform::toQString(request.TempFileName), "PNG");
-            return;
+            return {};
         } else {
-            bytes = attachmentBytes.at(static_cast<std::size_t>(doc.attachment));
+            testsupport::writeFile(request.TempFileName, attachmentBytes.at(static_cast<std::size_t>(doc.attachment)));
+            return foundation::RenderPollReply(request.TempFileName);
         }
-        testsupport::writeFile(request.TempFileName, bytes);
+        return foundation::DocumentAnswerReply(bytes);
     }
 };
 

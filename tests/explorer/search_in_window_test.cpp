@@ -67,7 +67,7 @@ protected:
     QString recognitionProgram;
     QString indexProgram;  // the indexer, when the window runs one
     // No render server unless a test gives one.
-    explorer::TRenderTransport transport = [](const foundation::TStreamStorage &, int, int) {
+    explorer::TRenderTransport transport = [](const foundation::TStreamStorage &, int, int, std::stop_token) {
         return std::optional<foundation::TStreamStorage>();
     };
 

@@ -28,7 +28,7 @@ struct FakeServer {
     std::vector<std::string> asked;  // the PDFs, in the order their start requests came
 
     explorer::TRenderTransport transport() {
-        return [this](const foundation::TStreamStorage &values, int, int) -> std::optional<foundation::TStreamStorage> {
+        return [this](const foundation::TStreamStorage &values, int, int, std::stop_token) -> std::optional<foundation::TStreamStorage> {
             std::unique_lock lock(mutex);
             const auto request = foundation::RenderRequest::Read(values);
             if (request.StartRender) {

@@ -48,7 +48,7 @@ protected:
     std::unique_ptr<TViewAll> open(explorer::TDocumentFolders folders)
     {
         explorer::TViewAllOptions options;
-        options.Pane.Transport = [](const foundation::TStreamStorage &, int, int) {
+        options.Pane.Transport = [](const foundation::TStreamStorage &, int, int, std::stop_token) {
             return std::optional<foundation::TStreamStorage>();
         };
         options.Pane.CacheFolder = dir / "cache";

@@ -78,7 +78,7 @@ TEST(ViewOrders, RowsOfTheOrdersWithTheirOwnFoldersAndTheNoDataLink)
 
     MessageDialogs dialogs;
     explorer::TViewAllOptions options = explorer::TViewOrders::Options();
-    options.Pane.Transport = [](const foundation::TStreamStorage &, int, int) {
+    options.Pane.Transport = [](const foundation::TStreamStorage &, int, int, std::stop_token) {
         return std::optional<foundation::TStreamStorage>();
     };
     options.Pane.CacheFolder = dir / "cache";

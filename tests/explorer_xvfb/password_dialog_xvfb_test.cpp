@@ -37,7 +37,7 @@ using explorer::TPreviewRow;
 // The render server played in the test: it opens the file with the request's password through
 // the library, as the real one does, and fails by kind when that does not open it.
 explorer::TRenderTransport openingServer() {
-    return [](const foundation::TStreamStorage &values, int, int) -> std::optional<foundation::TStreamStorage> {
+    return [](const foundation::TStreamStorage &values, int, int, std::stop_token) -> std::optional<foundation::TStreamStorage> {
         static std::map<std::string, foundation::TStreamStorage> replies;
         static std::mutex mutex;
         std::lock_guard guard(mutex);

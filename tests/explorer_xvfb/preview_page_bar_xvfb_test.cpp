@@ -58,7 +58,7 @@ TEST(PreviewPageBarOnX, EveryControlStandsWholeAtEachWidth) {
 
     explorer::TDocExplorerSeams seams;
     // No render server: the page count is Orvik's own, which is all the bar needs.
-    seams.Transport = [](const foundation::TStreamStorage &, int, int) { return std::optional<foundation::TStreamStorage>(); };
+    seams.Transport = [](const foundation::TStreamStorage &, int, int, std::stop_token) { return std::optional<foundation::TStreamStorage>(); };
     seams.PreviewCacheFolder = dir / "cache";
     seams.HyphenateInBackground = false;
     seams.IndexFile = platform::toQString(dir / "index.sqlite");

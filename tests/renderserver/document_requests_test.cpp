@@ -104,9 +104,18 @@ protected:
         return values;
     }
 
-    // Asks, runs the queue until the reply is done, and gives the poll's reply.
+    // Asks as the explorer does and gives what a poll would: a thumbnail through the queue; any
+    // other kind on its connection, its answer kept in temp for the test to read.
     TStreamStorage ask(const std::string &temp, DocumentRequest kind, int page = 1, const std::string &password = {}) {
         TMessageData reply;
+        if (foundation::AnsweredOnConnection(kind.kind)) {
+            form.DocumentAsk({"", start(temp, kind, page, password)}, reply);
+            if (!reply.Data.Exists(rv::Answer))
+                return reply.Data;
+            const std::vector<std::uint8_t> answer = reply.Data.ReadStream(rv::Answer);
+            testsupport::writeFile(temp, std::string(answer.begin(), answer.end()));
+            return foundation::RenderPollReply(temp);
+        }
         form.HandleExecuteRequest({"", start(temp, kind, page, password)}, reply);
         while (form.DoneList().Count() == 0)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -335,30 +344,6 @@ TEST(DocumentReaderTest, AThumbnailsOpeningServesTheNextThumbnailOfTheFile) {
     EXPECT_EQ(RenderThumbnail(file.string(), 64, 2, &kept).errorText, "");
 }
 
-TEST_F(DocumentRequestsTest, AWaitingPageImageIsServedBeforeAnEarlierDocumentRequest) {
-    const auto pageRequest = [&](int number) {
-        RenderRequest page;
-        page.StartRender = true;
-        page.PDFFileName = pdf.string();
-        page.CurrentPage = number;
-        page.TempFileName = cache + "/page" + std::to_string(number) + ".jpg";
-        return page.Write();
-    };
-    // The first page may already be on its way to the main thread; the words and the second page
-    // wait behind it, and the page goes first.
-    TMessageData reply;
-    form.HandleExecuteRequest({"", pageRequest(1)}, reply);
-    form.HandleExecuteRequest({"", start(cache + "/w", {.kind = DocumentRequestKind::Words, .lastPage = 1})}, reply);
-    form.HandleExecuteRequest({"", pageRequest(2)}, reply);
-    while (form.DoneList().Count() < 2)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_EQ(rendered, (std::vector<int>{1, 2}));
-    EXPECT_EQ(pollReply(cache + "/w").Count(), 0) << "the words wait behind the pages";
-    while (form.DoneList().Count() < 3)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_EQ(pollReply(cache + "/w").ReadString(rv::TempFileName), cache + "/w");
-}
-
 TEST_F(DocumentRequestsTest, TreesAndDestinationsThatLoopEndWithoutATarget) {
     // A name tree whose kid is itself, and a destination name that names itself.
     testsupport::writeFile(pdf, testsupport::pdfOfObjects({
@@ -386,6 +371,10 @@ TEST_F(DocumentRequestsTest, UnknownKindsAndMissingPagesFailWithAReason) {
     TMessageData reply;
     form.HandleExecuteRequest({"", values}, reply);
     EXPECT_NE(pollReply(cache + "/x").ReadString(rv::Error), "");
+    EXPECT_EQ(queue.Thread().PendingCount(), 0);
+    // A kind answered on its connection is not queued as a start request.
+    form.HandleExecuteRequest({"", start(cache + "/y", {.kind = DocumentRequestKind::Outline})}, reply);
+    EXPECT_NE(pollReply(cache + "/y").ReadString(rv::Error), "");
     EXPECT_EQ(queue.Thread().PendingCount(), 0);
 
     for (const DocumentRequest &kind : {DocumentRequest{.kind = DocumentRequestKind::Words},
@@ -527,7 +516,7 @@ TEST_F(DocumentRequestsTest, ThumbnailsWaitingBackToBackAreMadeInOneTurnOfTheQue
     EXPECT_EQ(form.DoneList().Count(), 3);
 }
 
-TEST_F(DocumentRequestsTest, ThumbnailsWaitBehindPagesAndOtherDocumentRequests) {
+TEST_F(DocumentRequestsTest, ThumbnailsWaitBehindPages) {
     RenderRequest page;
     page.StartRender = true;
     page.PDFFileName = pdf.string();
@@ -537,14 +526,13 @@ TEST_F(DocumentRequestsTest, ThumbnailsWaitBehindPagesAndOtherDocumentRequests) 
     TMessageData reply;
     form.HandleExecuteRequest({"", start(cache + "/t1", {.kind = DocumentRequestKind::Thumbnail, .thumbnailSize = 128})}, reply);
     form.HandleExecuteRequest({"", start(cache + "/t2", {.kind = DocumentRequestKind::Thumbnail, .thumbnailSize = 128})}, reply);
-    form.HandleExecuteRequest({"", start(cache + "/w", {.kind = DocumentRequestKind::Words, .lastPage = 1})}, reply);
     form.HandleExecuteRequest({"", page.Write()}, reply);
     std::vector<std::string> order;
     PostQueue::Instance().Thread().EditPending([&](std::deque<std::unique_ptr<TPostQueueItem>> &pending) {
         for (const auto &item : pending)
             order.push_back(std::any_cast<TStreamStorage>(item->Obj).ReadString(rv::TempFileName));
     });
-    const std::vector<std::string> expected{cache + "/page.jpg", cache + "/w", cache + "/t1", cache + "/t2"};
+    const std::vector<std::string> expected{cache + "/page.jpg", cache + "/t1", cache + "/t2"};
     // The queue's thread may already have taken the request it found first (on a busy machine, more
     // than one cycle can pass while these are posted): what still waits keeps this order.
     ASSERT_FALSE(order.empty());

@@ -19,21 +19,20 @@ std::uint32_t getU32(std::span<const std::uint8_t> bytes, std::size_t at) {
 }
 
 // The size of the whole frame the header announces, or nothing for a header no frame of ours has.
-std::optional<std::size_t> frameSizeFromHeader(std::span<const std::uint8_t> header) {
+std::optional<std::size_t> frameSizeFromHeader(std::span<const std::uint8_t> header, std::size_t cap) {
     if (getU32(header, 0) != FrameMagic)
         return std::nullopt;
     const std::size_t body = getU32(header, 4);
-    if (body < 4 || body > MaxFrameBytes - FrameHeaderBytes)
+    if (body < 4 || body > cap - FrameHeaderBytes)
         return std::nullopt;
     return FrameHeaderBytes + body;
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeFrame(const Frame &frame) {
+std::vector<std::uint8_t> EncodeFrame(const Frame &frame, std::size_t cap) {
     const std::size_t body = 4 + frame.id.size() + frame.values.size();
-    if (frame.id.size() > MaxFrameBytes || frame.values.size() > MaxFrameBytes ||
-        body > MaxFrameBytes - FrameHeaderBytes)
+    if (frame.id.size() > cap || frame.values.size() > cap || body > cap - FrameHeaderBytes)
         throw EArgumentError("frame too large");
     std::vector<std::uint8_t> out;
     out.reserve(FrameHeaderBytes + body);
@@ -45,10 +44,10 @@ std::vector<std::uint8_t> EncodeFrame(const Frame &frame) {
     return out;
 }
 
-std::optional<Frame> DecodeFrame(std::span<const std::uint8_t> bytes) {
+std::optional<Frame> DecodeFrame(std::span<const std::uint8_t> bytes, std::size_t cap) {
     if (bytes.size() < FrameHeaderBytes)
         return std::nullopt;
-    const auto size = frameSizeFromHeader(bytes.first(FrameHeaderBytes));
+    const auto size = frameSizeFromHeader(bytes.first(FrameHeaderBytes), cap);
     if (!size || *size != bytes.size())
         return std::nullopt;
     const std::size_t idLength = getU32(bytes, 8);
@@ -68,7 +67,7 @@ FrameReader::Status FrameReader::Feed(std::span<const std::uint8_t> bytes) {
     buffer_.insert(buffer_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
     bytes = bytes.subspan(take);
     if (!expected_ && buffer_.size() == FrameHeaderBytes) {
-        const auto size = frameSizeFromHeader(buffer_);
+        const auto size = frameSizeFromHeader(buffer_, cap_);
         if (!size)
             return status_ = Status::Malformed;
         expected_ = *size;
@@ -76,7 +75,7 @@ FrameReader::Status FrameReader::Feed(std::span<const std::uint8_t> bytes) {
         return Feed(bytes);
     }
     if (expected_ && buffer_.size() == expected_) {
-        auto frame = DecodeFrame(buffer_);
+        auto frame = DecodeFrame(buffer_, cap_);
         buffer_.clear();
         buffer_.shrink_to_fit();
         if (!frame || !bytes.empty())

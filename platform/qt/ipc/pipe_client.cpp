@@ -2,6 +2,7 @@
 
 #include "platform/qt/ipc/pipe_server.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -39,14 +40,23 @@ int millisecondsLeft(SteadyClock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Waits until fd is ready for events or the deadline has passed; false on time-out or error.
-bool waitFor(int fd, short events, SteadyClock::time_point deadline) {
+// How often a wait looks whether it is still wanted.
+constexpr int kStopCheckMs = 50;
+
+// Waits until fd is ready for events or the deadline has passed; false on time-out, on error and
+// once stop is requested.
+bool waitFor(int fd, short events, SteadyClock::time_point deadline, const std::stop_token &stop = {}) {
     for (;;) {
+        if (stop.stop_requested())
+            return false;
+        const int left = millisecondsLeft(deadline);
         pollfd p{fd, events, 0};
-        const int n = ::poll(&p, 1, millisecondsLeft(deadline));
+        const int n = ::poll(&p, 1, stop.stop_possible() ? std::min(left, kStopCheckMs) : left);
         if (n > 0)
             return (p.revents & (events | POLLHUP)) != 0 && (p.revents & POLLNVAL) == 0;
-        if (n == 0 || errno != EINTR)
+        if (n == 0 && left <= kStopCheckMs)
+            return false;
+        if (n < 0 && errno != EINTR)
             return false;
     }
 }
@@ -74,7 +84,8 @@ bool connectBefore(int fd, const sockaddr_un &address, SteadyClock::time_point d
 
 }  // namespace
 
-PipeClient::Outcome PipeClient::Execute(const Frame &request, int connectWaitMs, int readTimeoutMs) {
+PipeClient::Outcome PipeClient::Execute(const Frame &request, int connectWaitMs, int readTimeoutMs,
+                                        std::stop_token stop) {
     const std::vector<std::uint8_t> bytes = EncodeFrame(request);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -98,14 +109,14 @@ PipeClient::Outcome PipeClient::Execute(const Frame &request, int connectWaitMs,
             sent += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!waitFor(fd, POLLOUT, deadline))
+            if (!waitFor(fd, POLLOUT, deadline, stop))
                 return Outcome::NoReply;
         } else {
             return Outcome::NoReply;
         }
     }
 
-    FrameReader reader;
+    FrameReader reader(MaxReplyFrameBytes);
     std::uint8_t buffer[16384];
     while (reader.status() == FrameReader::Status::NeedMore) {
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
@@ -113,7 +124,7 @@ PipeClient::Outcome PipeClient::Execute(const Frame &request, int connectWaitMs,
             reader.Feed({buffer, static_cast<std::size_t>(n)});
         } else if (n < 0 && errno == EINTR) {
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!waitFor(fd, POLLIN, deadline))
+            if (!waitFor(fd, POLLIN, deadline, stop))
                 return Outcome::NoReply;
         } else {
             return Outcome::NoReply;  // closed before the reply was whole, or an error

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 
 namespace platform::ipc {
 
@@ -21,8 +22,9 @@ public:
 
     // Sends request and waits for the reply: up to connectWaitMs for the connection (a server
     // whose queue of connections is full is tried again until then), then up to readTimeoutMs
-    // for the whole reply. A server that runs as another user is not talked to (NoServer).
-    Outcome Execute(const Frame &request, int connectWaitMs, int readTimeoutMs);
+    // for the whole reply (up to MaxReplyFrameBytes). A server that runs as another user is not
+    // talked to (NoServer). Once stop is requested the wait for the reply ends (NoReply).
+    Outcome Execute(const Frame &request, int connectWaitMs, int readTimeoutMs, std::stop_token stop = {});
     // The reply of the last Execute that was Answered.
     const Frame &Reply() const { return reply_; }
 

@@ -1,6 +1,8 @@
 #include "platform/qt/ipc/pipe_server.h"
 
+#include "platform/qt/ipc/request_pool.h"
 #include "platform/qt/qstr.h"
+#include "platform/scope_exit.h"
 
 #include <QLocalSocket>
 #include <QPointer>
@@ -13,6 +15,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -48,13 +52,25 @@ bool answersAt(const std::string &path) {
 
 }  // namespace
 
+PipeServer::Answer PipeServer::Answer::Held(std::function<Frame(std::stop_token stop)> work) {
+    Answer answer{Frame{}};
+    answer.work = std::move(work);
+    return answer;
+}
+
 class PipeServer::Worker : public QObject {
 public:
-    Worker(const RequestHandler &handler, const Options &options) : handler_(handler), options_(options) {}
+    Worker(const RequestHandler &handler, const Options &options)
+        : handler_(handler), options_(options), maxHeld_(std::max(1, options.workers / 2)),
+          pool_(std::max(2, options.workers)) {}
 
-    // The socket file goes only when it is still the one this server made: a server that took
-    // the path over after ours keeps its socket.
+    // Held work is told to stop and the workers end before anything they post to goes. The socket
+    // file goes only when it is still the one this server made: a server that took the path over
+    // after ours keeps its socket.
     ~Worker() override {
+        for (const auto &exchange : answering_)
+            exchange->stop.request_stop();
+        pool_.Close();
         if (listenFd_ < 0)
             return;
         delete notifier_;
@@ -102,6 +118,17 @@ public:
     }
 
 private:
+    // One connection's request as it arrives, and its answer. The reader and the socket are the
+    // server thread's; a worker reads the request once it is complete, and stop is for both.
+    struct Exchange {
+        FrameReader reader;
+        QPointer<QLocalSocket> socket;
+        QTimer *deadline = nullptr;  // the socket's child
+        bool asked = false;     // the request is with a worker
+        bool answered = false;  // a reply went out, or the connection was dropped
+        std::stop_source stop;
+    };
+
     void accept() {
         for (;;) {
             const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -134,49 +161,127 @@ private:
             incomplete_.emplace_back(socket);
             connect(socket, &QObject::destroyed, this, [this, socket] { open_.erase(socket); });
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            // One deadline for the whole exchange: a peer that sends too slowly, or never reads
-            // its reply, cannot hold the connection.
-            auto *deadline = new QTimer(socket);
-            deadline->setSingleShot(true);
-            connect(deadline, &QTimer::timeout, socket, [this, socket] { drop(socket); });
-            deadline->start(options_.idleTimeoutMs);
             auto exchange = std::make_shared<Exchange>();
-            connect(socket, &QLocalSocket::readyRead, socket, [this, socket, exchange] { read(socket, *exchange); });
+            exchange->socket = socket;
+            // One deadline for the request, one for its answer, one for the reply to be taken: a
+            // peer that sends too slowly, or never reads its reply, cannot hold the connection.
+            exchange->deadline = new QTimer(socket);
+            exchange->deadline->setSingleShot(true);
+            connect(exchange->deadline, &QTimer::timeout, socket, [this, exchange] { deadlinePassed(exchange); });
+            exchange->deadline->start(options_.idleTimeoutMs);
+            connect(socket, &QLocalSocket::readyRead, socket, [this, exchange] { read(exchange); });
             if (socket->bytesAvailable() > 0)
-                read(socket, *exchange);
+                read(exchange);
         }
     }
 
-    // One connection's request as it arrives.
-    struct Exchange {
-        FrameReader reader;
-        bool answered = false;
-    };
-
-    void read(QLocalSocket *socket, Exchange &exchange) {
+    void read(const std::shared_ptr<Exchange> &exchange) {
+        QLocalSocket *socket = exchange->socket;
         const QByteArray data = socket->readAll();
         if (data.isEmpty())
             return;
-        const auto status = exchange.reader.Feed(
+        // Anything after the request is a fault of the sender (and the request is a worker's now).
+        if (exchange->asked) {
+            finish(exchange);
+            drop(socket);
+            return;
+        }
+        const auto status = exchange->reader.Feed(
             {reinterpret_cast<const std::uint8_t *>(data.constData()), static_cast<std::size_t>(data.size())});
         if (status == FrameReader::Status::NeedMore)
             return;
         std::erase_if(incomplete_, [socket](const QPointer<QLocalSocket> &s) { return !s || s == socket; });
-        if (status == FrameReader::Status::Malformed || exchange.answered) {
+        if (status == FrameReader::Status::Malformed) {
+            finish(exchange);
             drop(socket);
             return;
         }
-        exchange.answered = true;
-        std::vector<std::uint8_t> reply;
+        exchange->asked = true;
+        answering_.insert(exchange);
+        exchange->deadline->start(options_.heldTimeoutMs);
+        pool_.Run([this, exchange] { answer(exchange); });
+    }
+
+    // On a worker: the handler's reply, or its held work's while a place for it is free.
+    void answer(const std::shared_ptr<Exchange> &exchange) {
+        std::optional<std::vector<std::uint8_t>> bytes;
         try {
-            reply = EncodeFrame(handler_(exchange.reader.frame()));
+            const Frame &request = exchange->reader.frame();
+            Answer answer = handler_(request);
+            if (!answer.work) {
+                bytes = EncodeFrame(answer.reply, MaxReplyFrameBytes);
+            } else if (!takeHeldPlace()) {
+                if (options_.busyReply)
+                    bytes = EncodeFrame(options_.busyReply(request), MaxReplyFrameBytes);
+            } else {
+                const ScopeExit giveBack([this] { --held_; });
+                bytes = EncodeFrame(answer.work(exchange->stop.get_token()), MaxReplyFrameBytes);
+            }
         } catch (...) {
             // The server stays up whatever one request does; that peer gets no answer.
-            drop(socket);
+            bytes.reset();
+        }
+        QMetaObject::invokeMethod(
+            this, [this, exchange, bytes = std::move(bytes)] { reply(exchange, bytes); }, Qt::QueuedConnection);
+    }
+
+    bool takeHeldPlace() {
+        int held = held_.load();
+        while (held < maxHeld_)
+            if (held_.compare_exchange_weak(held, held + 1))
+                return true;
+        return false;
+    }
+
+    // Back on the server thread: the reply goes out, unless the connection was answered or
+    // closed meanwhile; none closes it.
+    void reply(const std::shared_ptr<Exchange> &exchange, const std::optional<std::vector<std::uint8_t>> &bytes) {
+        if (exchange->answered)
+            return;
+        if (!bytes) {
+            finish(exchange);
+            if (exchange->socket)
+                drop(exchange->socket);
             return;
         }
-        socket->write(reinterpret_cast<const char *>(reply.data()), static_cast<qint64>(reply.size()));
+        send(exchange, *bytes);
+    }
+
+    void send(const std::shared_ptr<Exchange> &exchange, const std::vector<std::uint8_t> &bytes) {
+        finish(exchange);
+        QLocalSocket *socket = exchange->socket;
+        if (!socket)
+            return;
+        exchange->deadline->start(options_.idleTimeoutMs);
+        socket->write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size()));
         socket->disconnectFromServer();  // after the reply has gone out
+    }
+
+    void deadlinePassed(const std::shared_ptr<Exchange> &exchange) {
+        // Past the answer's deadline: its work is told to stop, and the peer is told when there
+        // are words for it.
+        if (exchange->asked && !exchange->answered) {
+            exchange->stop.request_stop();
+            if (options_.timedOutReply) {
+                std::vector<std::uint8_t> bytes;
+                try {
+                    bytes = EncodeFrame(options_.timedOutReply(exchange->reader.frame()), MaxReplyFrameBytes);
+                } catch (...) {
+                }
+                if (!bytes.empty()) {
+                    send(exchange, bytes);
+                    return;
+                }
+            }
+        }
+        finish(exchange);
+        if (exchange->socket)
+            drop(exchange->socket);
+    }
+
+    void finish(const std::shared_ptr<Exchange> &exchange) {
+        exchange->answered = true;
+        answering_.erase(exchange);
     }
 
     // The place of a dropped connection is free at once, before its object goes.
@@ -190,6 +295,8 @@ private:
 
     RequestHandler handler_;
     Options options_;
+    const int maxHeld_;
+    std::atomic<int> held_{0};
     int listenFd_ = -1;
     std::string path_;
     dev_t socketDev_ = 0;
@@ -198,6 +305,10 @@ private:
     std::set<const QObject *> open_;
     // Open connections whose request frame is not complete yet, oldest first.
     std::deque<QPointer<QLocalSocket>> incomplete_;
+    // Requests with a worker and not answered yet.
+    std::set<std::shared_ptr<Exchange>> answering_;
+    // Last: its workers end first, while everything they use is still there.
+    RequestPool pool_;
 };
 
 PipeServer::PipeServer(RequestHandler handler) : PipeServer(std::move(handler), Options{}) {}

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -228,6 +230,171 @@ TEST_F(PipeTest, AServerThatNeverAnswersEndsTheClientsWaitAtItsTimeOut) {
     EXPECT_EQ(client.Execute({"a", {}}, 1000, 50), PipeClient::Outcome::NoReply);
     ::close(fd);
     EXPECT_EQ(PipeClient(dir / "missing").Execute({}, 1000, 50), PipeClient::Outcome::NoServer);
+}
+
+// Held work the test lets go of: each waits until released or told to stop, and says which.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int waiting = 0;
+    bool open = false;
+    int stopped = 0;  // works that ended because they were told to stop
+
+    Frame wait(std::stop_token stop, const Frame &request) {
+        std::unique_lock lock(mutex);
+        ++waiting;
+        changed.notify_all();
+        std::stop_callback wake(stop, [this] {
+            std::lock_guard guard(mutex);
+            changed.notify_all();
+        });
+        changed.wait(lock, [&] { return open || stop.stop_requested(); });
+        --waiting;
+        if (!open)
+            ++stopped;
+        return Frame{"held " + request.id, request.values};
+    }
+    void waitForWaiting(int count) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return waiting >= count; });
+    }
+    void release() {
+        std::lock_guard guard(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+// A server whose requests with the ID "slow..." are held on the gate; the rest are echoed at once.
+struct GatedServer {
+    explicit GatedServer(PipeServer::Options options = {})
+        : server(
+              [this](const Frame &request) -> PipeServer::Answer {
+                  if (request.id.rfind("slow", 0) == 0)
+                      return PipeServer::Answer::Held([this, request](std::stop_token stop) { return gate.wait(stop, request); });
+                  return request;
+              },
+              withReplies(std::move(options))) {}
+
+    static PipeServer::Options withReplies(PipeServer::Options options) {
+        options.busyReply = [](const Frame &request) { return Frame{"busy " + request.id, {}}; };
+        options.timedOutReply = [](const Frame &request) { return Frame{"late " + request.id, {}}; };
+        return options;
+    }
+
+    Gate gate;
+    PipeServer server;
+};
+
+// Asks on a thread of its own; the outcome and reply once done.
+struct Asking {
+    Asking(const std::filesystem::path &socket, Frame request, std::stop_token stop = {})
+        : thread([this, socket, request = std::move(request), stop] {
+              PipeClient client(socket);
+              outcome = client.Execute(request, 5000, 60000, stop);
+              reply = client.Reply();
+              done = true;
+          }) {}
+    ~Asking() { wait(); }
+    // Until the client has its reply, or has given up.
+    void wait() {
+        if (thread.joinable())
+            thread.join();
+    }
+    PipeClient::Outcome outcome = PipeClient::Outcome::NoServer;
+    Frame reply;
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+TEST_F(PipeTest, HeldWorkIsAnsweredOnItsConnectionWhileQuickRequestsGoOn) {
+    PipeServer::Options options;
+    options.workers = 8;
+    GatedServer gated(options);
+    ASSERT_TRUE(gated.server.Listen(socket));
+    std::vector<std::unique_ptr<Asking>> slow;
+    for (int i = 0; i < 4; ++i)
+        slow.push_back(std::make_unique<Asking>(socket, Frame{"slow" + std::to_string(i), {static_cast<std::uint8_t>(i)}}));
+    gated.gate.waitForWaiting(4);
+    // Every place for held work is taken, and quick requests are still answered, each of them
+    // while the held ones wait.
+    for (int i = 0; i < 20; ++i) {
+        PipeClient client(socket);
+        ASSERT_EQ(client.Execute({"quick", {static_cast<std::uint8_t>(i)}}, 5000, 60000), PipeClient::Outcome::Answered);
+        EXPECT_EQ(client.Reply(), (Frame{"quick", {static_cast<std::uint8_t>(i)}}));
+    }
+    for (const auto &ask : slow)
+        EXPECT_FALSE(ask->done) << "answered before its work ended";
+    gated.gate.release();
+    for (int i = 0; i < 4; ++i) {
+        Asking &ask = *slow[static_cast<std::size_t>(i)];
+        ask.wait();
+        ASSERT_EQ(ask.outcome, PipeClient::Outcome::Answered) << i;
+        EXPECT_EQ(ask.reply, (Frame{"held slow" + std::to_string(i), {static_cast<std::uint8_t>(i)}}));
+    }
+}
+
+TEST_F(PipeTest, HeldWorkPastHalfThePoolIsToldBusyAndAnsweredWhenAskedAgain) {
+    PipeServer::Options options;
+    options.workers = 4;  // two places for held work
+    GatedServer gated(options);
+    ASSERT_TRUE(gated.server.Listen(socket));
+    Asking first(socket, {"slow1", {}}), second(socket, {"slow2", {}});
+    gated.gate.waitForWaiting(2);
+    PipeClient third(socket);
+    ASSERT_EQ(third.Execute({"slow3", {}}, 5000, 60000), PipeClient::Outcome::Answered);
+    EXPECT_EQ(third.Reply().id, "busy slow3") << "never a hang";
+    gated.gate.release();
+    first.wait();
+    second.wait();
+    EXPECT_EQ(first.reply.id, "held slow1");
+    EXPECT_EQ(second.reply.id, "held slow2");
+    // The places are free again once the work has ended; the busy client asks again.
+    std::string id;
+    for (int i = 0; i < 1000 && id != "held slow3"; ++i) {
+        ASSERT_EQ(third.Execute({"slow3", {}}, 5000, 60000), PipeClient::Outcome::Answered);
+        id = third.Reply().id;
+    }
+    EXPECT_EQ(id, "held slow3");
+}
+
+TEST_F(PipeTest, HeldWorkPastItsTimeOutIsToldToStopAndThePeerIsToldSo) {
+    PipeServer::Options options;
+    options.heldTimeoutMs = 50;
+    GatedServer gated(options);
+    ASSERT_TRUE(gated.server.Listen(socket));
+    PipeClient client(socket);
+    ASSERT_EQ(client.Execute({"slow", {}}, 5000, 60000), PipeClient::Outcome::Answered);
+    EXPECT_EQ(client.Reply().id, "late slow");
+    gated.server.Stop();
+    EXPECT_EQ(gated.gate.stopped, 1);
+}
+
+TEST_F(PipeTest, StopEndsHeldWorkAndItsConnections) {
+    GatedServer gated;
+    ASSERT_TRUE(gated.server.Listen(socket));
+    std::vector<std::unique_ptr<Asking>> asks;
+    for (int i = 0; i < 3; ++i)
+        asks.push_back(std::make_unique<Asking>(socket, Frame{"slow" + std::to_string(i), {}}));
+    gated.gate.waitForWaiting(3);
+    gated.server.Stop();
+    EXPECT_EQ(gated.gate.stopped, 3);
+    EXPECT_EQ(gated.gate.waiting, 0) << "no work runs after Stop()";
+    for (const auto &ask : asks) {
+        ask->wait();
+        EXPECT_EQ(ask->outcome, PipeClient::Outcome::NoReply);
+    }
+}
+
+TEST_F(PipeTest, AClientStopsWaitingForAHeldReplyWhenToldTo) {
+    GatedServer gated;
+    ASSERT_TRUE(gated.server.Listen(socket));
+    std::stop_source stop;
+    Asking ask(socket, {"slow", {}}, stop.get_token());
+    gated.gate.waitForWaiting(1);
+    stop.request_stop();
+    ask.wait();
+    EXPECT_EQ(ask.outcome, PipeClient::Outcome::NoReply);
 }
 
 }  // namespace
