@@ -235,7 +235,9 @@ TEST_F(PipeTest, AServerThatNeverAnswersEndsTheClientsWaitAtItsTimeOut) {
 // Held work the test lets go of: each waits until released or told to stop, and says which.
 struct Gate {
     std::mutex mutex;
-    std::condition_variable changed;
+    // Waits that a stop request ends by itself: a callback of our own that took the mutex could
+    // not be removed while it ran on the stopping thread and the waiter held the mutex.
+    std::condition_variable_any changed;
     int waiting = 0;
     bool open = false;
     int stopped = 0;  // works that ended because they were told to stop
@@ -244,11 +246,7 @@ struct Gate {
         std::unique_lock lock(mutex);
         ++waiting;
         changed.notify_all();
-        std::stop_callback wake(stop, [this] {
-            std::lock_guard guard(mutex);
-            changed.notify_all();
-        });
-        changed.wait(lock, [&] { return open || stop.stop_requested(); });
+        changed.wait(lock, stop, [&] { return open; });
         --waiting;
         if (!open)
             ++stopped;
