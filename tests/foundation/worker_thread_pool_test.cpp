@@ -1,12 +1,14 @@
 #include "foundation/worker_thread_pool.h"
 
 #include "platform/clock.h"
+#include "support/gate.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <set>
 
 namespace {
@@ -25,39 +27,12 @@ private:
     std::atomic<int> *freed_;
 };
 
-// A gate the test opens once; jobs wait at it.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    int waiting = 0;
-    std::set<int> arrived;
-
-    void pass(int id) {
-        std::unique_lock lock(mutex);
-        ++waiting;
-        arrived.insert(id);
-        changed.notify_all();
-        changed.wait(lock, [&] { return open; });
-        --waiting;
-    }
-    void waitForWaiting(int count) {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return waiting >= count; });
-    }
-    void release() {
-        std::lock_guard guard(mutex);
-        open = true;
-        changed.notify_all();
-    }
-};
-
 TEST(WorkerThreadPool, RunsAtMostThreadCountJobsAtOnceStartingInOrder) {
     std::atomic<int> freed = 0;
     std::atomic<int> running = 0;
     std::atomic<int> mostAtOnce = 0;
     std::vector<std::atomic<int>> runs(25);
-    Gate gate;
+    testsupport::Gate gate;
     {
         TWorkerThreadPool pool(10);
         for (int i = 0; i < 25; ++i)
@@ -67,16 +42,13 @@ TEST(WorkerThreadPool, RunsAtMostThreadCountJobsAtOnceStartingInOrder) {
                 while (now > most && !mostAtOnce.compare_exchange_weak(most, now)) {
                 }
                 ++runs[i];
-                gate.pass(i);
+                gate.Pass(i);
                 --running;
             }, &freed));
-        gate.waitForWaiting(10);
+        gate.WaitForWaiting(10);
         EXPECT_EQ(pool.JobCount(), 15);
-        {
-            std::lock_guard guard(gate.mutex);
-            EXPECT_EQ(gate.arrived, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-        }
-        gate.release();
+        EXPECT_EQ(gate.Arrived(), (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        gate.Release();
         while (freed < 25)
             std::this_thread::yield();
     }
@@ -110,23 +82,19 @@ TEST(WorkerThreadPool, DestructionCancelsRunningJobsAndFreesWaitingOnesUnrun) {
     std::atomic<int> freed = 0;
     std::atomic<int> cancelled = 0;
     std::atomic<int> ranLate = 0;
-    Gate started;
+    testsupport::Gate started;
     {
         TWorkerThreadPool pool(3);
         for (int i = 0; i < 3; ++i)
             pool.AddJob(std::make_unique<PoolJob>([&](PoolJob &self, TWorkerThread &) {
-                {
-                    std::lock_guard guard(started.mutex);
-                    ++started.waiting;
-                    started.changed.notify_all();
-                }
+                started.Arrive();
                 while (!self.WaitCancelled(100)) {
                 }
                 ++cancelled;
             }, &freed));
         for (int i = 0; i < 5; ++i)
             pool.AddJob(std::make_unique<PoolJob>([&](PoolJob &, TWorkerThread &) { ++ranLate; }, &freed));
-        started.waitForWaiting(3);
+        started.WaitForWaiting(3);
     }
     EXPECT_EQ(cancelled, 3);
     EXPECT_EQ(ranLate, 0);

@@ -1,13 +1,12 @@
 #include "platform/qt/ipc/pipe_client.h"
 #include "platform/qt/ipc/pipe_server.h"
+#include "support/gate.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <memory>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -232,44 +231,16 @@ TEST_F(PipeTest, AServerThatNeverAnswersEndsTheClientsWaitAtItsTimeOut) {
     EXPECT_EQ(PipeClient(dir / "missing").Execute({}, 1000, 50), PipeClient::Outcome::NoServer);
 }
 
-// Held work the test lets go of: each waits until released or told to stop, and says which.
-struct Gate {
-    std::mutex mutex;
-    // Waits that a stop request ends by itself: a callback of our own that took the mutex could
-    // not be removed while it ran on the stopping thread and the waiter held the mutex.
-    std::condition_variable_any changed;
-    int waiting = 0;
-    bool open = false;
-    int stopped = 0;  // works that ended because they were told to stop
-
-    Frame wait(std::stop_token stop, const Frame &request) {
-        std::unique_lock lock(mutex);
-        ++waiting;
-        changed.notify_all();
-        changed.wait(lock, stop, [&] { return open; });
-        --waiting;
-        if (!open)
-            ++stopped;
-        return Frame{"held " + request.id, request.values};
-    }
-    void waitForWaiting(int count) {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return waiting >= count; });
-    }
-    void release() {
-        std::lock_guard guard(mutex);
-        open = true;
-        changed.notify_all();
-    }
-};
-
 // A server whose requests with the ID "slow..." are held on the gate; the rest are echoed at once.
 struct GatedServer {
     explicit GatedServer(PipeServer::Options options = {})
         : server(
               [this](const Frame &request) -> PipeServer::Answer {
                   if (request.id.rfind("slow", 0) == 0)
-                      return PipeServer::Answer::Held([this, request](std::stop_token stop) { return gate.wait(stop, request); });
+                      return PipeServer::Answer::Held([this, request](std::stop_token stop) {
+                          gate.Pass(0, stop);
+                          return Frame{"held " + request.id, request.values};
+                      });
                   return request;
               },
               withReplies(std::move(options))) {}
@@ -280,7 +251,7 @@ struct GatedServer {
         return options;
     }
 
-    Gate gate;
+    testsupport::Gate gate;
     PipeServer server;
 };
 
@@ -313,7 +284,7 @@ TEST_F(PipeTest, HeldWorkIsAnsweredOnItsConnectionWhileQuickRequestsGoOn) {
     std::vector<std::unique_ptr<Asking>> slow;
     for (int i = 0; i < 4; ++i)
         slow.push_back(std::make_unique<Asking>(socket, Frame{"slow" + std::to_string(i), {static_cast<std::uint8_t>(i)}}));
-    gated.gate.waitForWaiting(4);
+    gated.gate.WaitForWaiting(4);
     // Every place for held work is taken, and quick requests are still answered, each of them
     // while the held ones wait.
     for (int i = 0; i < 20; ++i) {
@@ -323,7 +294,7 @@ TEST_F(PipeTest, HeldWorkIsAnsweredOnItsConnectionWhileQuickRequestsGoOn) {
     }
     for (const auto &ask : slow)
         EXPECT_FALSE(ask->done) << "answered before its work ended";
-    gated.gate.release();
+    gated.gate.Release();
     for (int i = 0; i < 4; ++i) {
         Asking &ask = *slow[static_cast<std::size_t>(i)];
         ask.wait();
@@ -338,11 +309,11 @@ TEST_F(PipeTest, HeldWorkPastHalfThePoolIsToldBusyAndAnsweredWhenAskedAgain) {
     GatedServer gated(options);
     ASSERT_TRUE(gated.server.Listen(socket));
     Asking first(socket, {"slow1", {}}), second(socket, {"slow2", {}});
-    gated.gate.waitForWaiting(2);
+    gated.gate.WaitForWaiting(2);
     PipeClient third(socket);
     ASSERT_EQ(third.Execute({"slow3", {}}, 5000, 60000), PipeClient::Outcome::Answered);
     EXPECT_EQ(third.Reply().id, "busy slow3") << "never a hang";
-    gated.gate.release();
+    gated.gate.Release();
     first.wait();
     second.wait();
     EXPECT_EQ(first.reply.id, "held slow1");
@@ -365,7 +336,7 @@ TEST_F(PipeTest, HeldWorkPastItsTimeOutIsToldToStopAndThePeerIsToldSo) {
     ASSERT_EQ(client.Execute({"slow", {}}, 5000, 60000), PipeClient::Outcome::Answered);
     EXPECT_EQ(client.Reply().id, "late slow");
     gated.server.Stop();
-    EXPECT_EQ(gated.gate.stopped, 1);
+    EXPECT_EQ(gated.gate.Stopped(), 1);
 }
 
 TEST_F(PipeTest, StopEndsHeldWorkAndItsConnections) {
@@ -374,10 +345,10 @@ TEST_F(PipeTest, StopEndsHeldWorkAndItsConnections) {
     std::vector<std::unique_ptr<Asking>> asks;
     for (int i = 0; i < 3; ++i)
         asks.push_back(std::make_unique<Asking>(socket, Frame{"slow" + std::to_string(i), {}}));
-    gated.gate.waitForWaiting(3);
+    gated.gate.WaitForWaiting(3);
     gated.server.Stop();
-    EXPECT_EQ(gated.gate.stopped, 3);
-    EXPECT_EQ(gated.gate.waiting, 0) << "no work runs after Stop()";
+    EXPECT_EQ(gated.gate.Stopped(), 3);
+    EXPECT_EQ(gated.gate.Waiting(), 0) << "no work runs after Stop()";
     for (const auto &ask : asks) {
         ask->wait();
         EXPECT_EQ(ask->outcome, PipeClient::Outcome::NoReply);
@@ -389,7 +360,7 @@ TEST_F(PipeTest, AClientStopsWaitingForAHeldReplyWhenToldTo) {
     ASSERT_TRUE(gated.server.Listen(socket));
     std::stop_source stop;
     Asking ask(socket, {"slow", {}}, stop.get_token());
-    gated.gate.waitForWaiting(1);
+    gated.gate.WaitForWaiting(1);
     stop.request_stop();
     ask.wait();
     EXPECT_EQ(ask.outcome, PipeClient::Outcome::NoReply);
