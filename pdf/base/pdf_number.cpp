@@ -51,11 +51,32 @@ double PDFTextToFloat(std::string_view text) {
     return t.find('-') != std::string::npos ? -value : value;
 }
 
-std::string FloatToText(double value) {
-    if (value == 0)
-        return "0";
-    if (!std::isfinite(value))
-        return std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF");
+namespace {
+
+// FloatToText's text, written into buffer (long enough for any double's): the number forms of a
+// page's text (a matrix key per word) are made by the hundred thousand, without a heap block each.
+struct TFloatText {
+    char buffer[48];
+    std::size_t size = 0;
+
+    void put(char c) { buffer[size++] = c; }
+    void put(std::string_view text) {
+        for (const char c : text)
+            put(c);
+    }
+    std::string_view View() const { return {buffer, size}; }
+};
+
+TFloatText floatText(double value) {
+    TFloatText out;
+    if (value == 0) {
+        out.put('0');
+        return out;
+    }
+    if (!std::isfinite(value)) {
+        out.put(std::isnan(value) ? "NAN" : (value > 0 ? "INF" : "-INF"));
+        return out;
+    }
     // 15 significant digits, rounded, as d.dddddddddddddde+xx.
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
@@ -63,48 +84,79 @@ std::string FloatToText(double value) {
     const bool negative = sci[0] == '-';
     const std::size_t mantissaStart = negative ? 1 : 0;
     const std::size_t ePos = sci.find('e');
-    std::string digits;
+    char digitBuffer[20];
+    std::size_t count = 0;
     for (std::size_t i = mantissaStart; i < ePos; ++i)
         if (sci[i] != '.')
-            digits += sci[i];
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
+            digitBuffer[count++] = sci[i];
+    while (count > 1 && digitBuffer[count - 1] == '0')
+        --count;
+    const std::string_view digits(digitBuffer, count);
     int exponent = 0;
     std::from_chars(sci.data() + ePos + (sci[ePos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
 
-    std::string out = negative ? "-" : "";
+    if (negative)
+        out.put('-');
     // Fixed form while the rounded value has at most 15 integer digits and is at least 0.00001.
     if (exponent >= 15 || exponent < -5) {
-        out += digits[0];
-        if (digits.size() > 1)
-            out.append(".").append(digits, 1);
-        return out.append("E").append(IntToText(exponent));
+        out.put(digits[0]);
+        if (digits.size() > 1) {
+            out.put('.');
+            out.put(digits.substr(1));
+        }
+        out.put('E');
+        const auto written = std::to_chars(out.buffer + out.size, out.buffer + sizeof out.buffer, exponent);
+        out.size = static_cast<std::size_t>(written.ptr - out.buffer);
+        return out;
     }
     if (exponent < 0) {
-        out.append("0.").append(static_cast<std::size_t>(-exponent - 1), '0').append(digits);
+        out.put("0.");
+        for (int i = 0; i < -exponent - 1; ++i)
+            out.put('0');
+        out.put(digits);
         return out;
     }
     const auto intDigits = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= intDigits)
-        return out.append(digits).append(intDigits - digits.size(), '0');
-    return out.append(digits, 0, intDigits).append(".").append(digits, intDigits);
+    if (digits.size() <= intDigits) {
+        out.put(digits);
+        for (std::size_t i = digits.size(); i < intDigits; ++i)
+            out.put('0');
+        return out;
+    }
+    out.put(digits.substr(0, intDigits));
+    out.put('.');
+    out.put(digits.substr(intDigits));
+    return out;
+}
+
+}  // namespace
+
+std::string FloatToText(double value) { return std::string(floatText(value).View()); }
+
+void AppendPDFNumber(std::string &out, int decimals, double value) {
+    // Non-finite values would write words into a PDF; they are written as 0.
+    const TFloatText text = floatText(std::isfinite(value) ? value : 0.0);
+    std::string_view number = text.View();
+    if (number.find('E') != std::string_view::npos)
+        number = "0.00";
+    const std::size_t dot = number.find('.');
+    if (decimals <= 0) {
+        out.append(number.substr(0, dot));
+        return;
+    }
+    out.append(number.substr(0, dot));
+    out += '.';
+    const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : number.substr(dot + 1);
+    const auto places = static_cast<std::size_t>(decimals);
+    // Cut to the places, padded with zeros as far as the ten a fraction was ever padded with.
+    const std::size_t kept = std::min(fraction.size(), places);
+    out.append(fraction.substr(0, kept));
+    out.append(std::min(places, fraction.size() + 10) - kept, '0');
 }
 
 std::string FormatPDFNumber(int minimumWidth, int decimals, double value) {
-    // Non-finite values would write words into a PDF; they are written as 0.
-    std::string text = FloatToText(std::isfinite(value) ? value : 0.0);
-    if (text.find('E') != std::string::npos)
-        text = "0.00";
-    const auto dot = text.find('.');
-    if (decimals <= 0) {
-        if (dot != std::string::npos)
-            text.resize(dot);
-    } else {
-        if (dot == std::string::npos)
-            text += '.';
-        text += "0000000000";
-        text.resize(std::min(text.size(), text.find('.') + 1 + static_cast<std::size_t>(decimals)));
-    }
+    std::string text;
+    AppendPDFNumber(text, decimals, value);
     if (static_cast<int>(text.size()) < minimumWidth)
         text.insert(0, static_cast<std::size_t>(minimumWidth) - text.size(), '0');
     return text;
@@ -122,15 +174,42 @@ std::string TrimNumberText(std::string text) {
     return text;
 }
 
-std::string FormatTrimmedNumber(double value, int decimals) {
-    if (!std::isfinite(value))
-        return "0";
+void AppendTrimmedNumber(std::string &out, double value, int decimals) {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, std::max(decimals, 0));
-    return TrimNumberText(r.ec == std::errc() ? std::string(buf, r.ptr) : std::string());
+    std::string_view text;
+    if (std::isfinite(value)) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, std::max(decimals, 0));
+        if (r.ec == std::errc())
+            text = std::string_view(buf, static_cast<std::size_t>(r.ptr - buf));
+    }
+    // As TrimNumberText, on the buffer.
+    if (text.find('.') != std::string_view::npos) {
+        while (!text.empty() && text.back() == '0')
+            text.remove_suffix(1);
+        if (!text.empty() && text.back() == '.')
+            text.remove_suffix(1);
+    }
+    if (text.empty() || text == "-" || text == "-0")
+        text = "0";
+    out.append(text);
 }
 
-std::string FormatPSNumber(double value) { return FormatTrimmedNumber(value, 3) + ' '; }
+std::string FormatTrimmedNumber(double value, int decimals) {
+    std::string text;
+    AppendTrimmedNumber(text, value, decimals);
+    return text;
+}
+
+std::string FormatPSNumber(double value) {
+    std::string text;
+    AppendPSNumber(text, value);
+    return text;
+}
+
+void AppendPSNumber(std::string &out, double value) {
+    AppendTrimmedNumber(out, value, 3);
+    out += ' ';
+}
 
 std::string PDFDate(long long unixSeconds) {
     const auto t = static_cast<std::time_t>(unixSeconds);

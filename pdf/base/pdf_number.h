@@ -17,6 +17,8 @@ std::string FloatToText(double value);
 // FloatToText, an exponent form becoming "0.00", cut (not rounded) or padded to `decimals` places
 // (none at all for decimals <= 0), left-padded with "0" to minimumWidth.
 std::string FormatPDFNumber(int minimumWidth, int decimals, double value);
+// FormatPDFNumber without a minimum width, appended to out (no block of its own on the heap).
+void AppendPDFNumber(std::string &out, int decimals, double value);
 // A fixed-point number text with its trailing zeros and point dropped (text without a point, such
 // as "600", stays whole); "", "-" and "-0" become "0". The short form of every number the engine
 // and the writer put into PDF content and PostScript.
@@ -25,9 +27,13 @@ std::string TrimNumberText(std::string text);
 // four places. Non-finite values, and values whose fixed form would not fit in 63 characters
 // (beyond about 1e55), give "0".
 std::string FormatTrimmedNumber(double value, int decimals);
+// FormatTrimmedNumber appended to out.
+void AppendTrimmedNumber(std::string &out, double value, int decimals);
 // FormatTrimmedNumber with three places and one blank after it, as PostScript operands are written
 // ("0.5 ", "1 ").
 std::string FormatPSNumber(double value);
+// FormatPSNumber appended to out.
+void AppendPSNumber(std::string &out, double value);
 // The current local time as "D:yyyymmddhhmmss" and "Z" or the zone offset "+hh'mm'".
 std::string PDFDateNow();
 // The same for a given time (seconds since the epoch); the zone is the local one at that time.

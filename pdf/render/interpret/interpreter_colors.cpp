@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <string_view>
 
 #include "pdf/base/pdf_number.h"
 #include "pdf/objects/objects.h"
@@ -116,18 +118,26 @@ void TPDFContentInterpreter::SetColorFromOperands(bool fill) {
     const std::string &space = fill ? st.FillColorSpace : st.StrokeColorSpace;
     platform::TColor &color = fill ? st.FillColor : st.StrokeColor;
     std::string &ps = fill ? st.FillPSColor : st.StrokePSColor;
+    // The PostScript form is written into the state's own string: a colour is set for nearly every
+    // path of a plot, and joining a string per number took heap blocks each time.
+    const auto setPS = [&ps](std::initializer_list<double> values, std::string_view op) {
+        ps.clear();
+        for (const double v : values)
+            AppendPSNumber(ps, v);
+        ps += op;
+    };
     if (space == kDeviceRGB) {
         const double b = s.PopNumber(), g = s.PopNumber(), r = s.PopNumber();
         color = Colors().RGBToColor({r, g, b});
-        ps = FormatPSNumber(r) + FormatPSNumber(g) + FormatPSNumber(b) + "setrgbcolor";
+        setPS({r, g, b}, "setrgbcolor");
     } else if (space == kDeviceCMYK) {
         const double k = s.PopNumber(), y = s.PopNumber(), m = s.PopNumber(), c = s.PopNumber();
         color = Colors().RGBToColor(Colors().CMYKToRGB({c, m, y, k}));
-        ps = FormatPSNumber(c) + FormatPSNumber(m) + FormatPSNumber(y) + FormatPSNumber(k) + "setcmykcolor";
+        setPS({c, m, y, k}, "setcmykcolor");
     } else if (space == kDeviceGray) {
         const double g = s.PopNumber();
         color = platform::RoundToInt(std::clamp(g, 0.0, 1.0) * 255) * 65793;
-        ps = FormatPSNumber(g) + "setgray";
+        setPS({g}, "setgray");
     } else if (space == kPatternSpace) {
         SetPatternFromOperands(fill);
     } else if (space.starts_with(kSeparationPrefix)) {

@@ -7,8 +7,12 @@
 namespace pdf {
 
 std::string FunnelMatrixKey(const TPDFMatrix &m) {
-    return FormatPDFNumber(0, 4, m.a) + FormatPDFNumber(0, 4, m.b) + FormatPDFNumber(0, 4, m.c) +
-           FormatPDFNumber(0, 4, m.d);
+    // Made for every word shown: written in place, not joined from a string per number.
+    std::string key;
+    key.reserve(48);
+    for (const double v : {m.a, m.b, m.c, m.d})
+        AppendPDFNumber(key, 4, v);
+    return key;
 }
 
 void TPDFTextFunnel::Clear() {

@@ -27,8 +27,13 @@ TEST(PdfNumber, FormatPDFNumberTable) {
         {0, 4, 1.0 / 3.0, "0.3333"},   {0, 4, 123456.789012345678, "123456.7890"},
         {0, 4, std::nan(""), "0.0000"},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(pdf::FormatPDFNumber(c.width, c.decimals, c.value), c.text) << c.value;
+        // The same text behind what is there already, without the width.
+        std::string appended = "x";
+        pdf::AppendPDFNumber(appended, c.decimals, c.value);
+        EXPECT_EQ(appended, "x" + pdf::FormatPDFNumber(0, c.decimals, c.value)) << c.value;
+    }
 }
 
 // The short form of content and PostScript numbers: rounded (not cut), trimmed, never "-0", never
@@ -47,8 +52,12 @@ TEST(PdfNumber, FormatTrimmedNumberTable) {
         // Too long for a fixed form: zero, never the bytes of a half-written buffer.
         {4, 1e60, "0"},           {4, -1e300, "0"},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(pdf::FormatTrimmedNumber(c.value, c.decimals), c.text) << c.value << " at " << c.decimals;
+        std::string appended = "x";
+        pdf::AppendTrimmedNumber(appended, c.value, c.decimals);
+        EXPECT_EQ(appended, std::string("x") + c.text) << c.value << " at " << c.decimals;
+    }
     EXPECT_EQ(pdf::FormatPSNumber(0.5), "0.5 ");
     EXPECT_EQ(pdf::FormatPSNumber(-0.0001), "0 ");
     EXPECT_EQ(pdf::FormatPSNumber(0.12345), "0.123 ");
