@@ -26,7 +26,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <map>
+#include <new>
 #include <set>
 
 
@@ -82,10 +84,26 @@ TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader &reader, TSmartPDFInfo *inf
     } else {
         pagesRoot_ = pdf_cast<TPDFDictionary>(catalog_->GetValue("Pages"));
     }
+}
+
+TPDFForm *TSmartPDFDocument::Form() {
+    // Read on first use: a form of thousands of fields took most of a manual's opening, which the
+    // words, links and pages asked of it never look at.
+    if (formRead_)
+        return form_.get();
+    formRead_ = true;
     // The form holds what its fields point into; the AcroForm itself lives in the local structure.
-    if (auto *ref = pdf_cast<TPDFIndRef>(catalog_->GetValue("AcroForm")))
-        if (auto *acroForm = pdf_cast<TPDFDictionary>(GetObject(ref->ObjNum())))
-            form_ = std::make_unique<TPDFForm>(*acroForm, *this);
+    // A form that cannot be read is none (it kept the whole file from opening when read with it).
+    try {
+        if (auto *ref = catalog_ ? pdf_cast<TPDFIndRef>(catalog_->GetValue("AcroForm")) : nullptr)
+            if (auto *acroForm = pdf_cast<TPDFDictionary>(GetObject(ref->ObjNum())))
+                form_ = std::make_unique<TPDFForm>(*acroForm, *this);
+    } catch (const std::bad_alloc &) {
+        throw;
+    } catch (const std::exception &) {
+        form_.reset();
+    }
+    return form_.get();
 }
 
 TPDFDictionary *TSmartPDFDocument::TrailerDict(std::string_view key) {
@@ -352,7 +370,13 @@ void TSmartPDFDocument::RenderPage(TPDFRenderer &renderer, TPDFRenderTarget &tar
     ResolveScope scope(*this);
     renderer.Options.Page = dictOf(Resolve(pageRef.ObjNum(), pageRef.Generation()));
     renderer.Options.OnResolve = this;
-    renderer.Options.AcroForm = catalog_ ? dictOf(Resolve(catalog_->GetValue("AcroForm"))) : nullptr;
+    // Held from the first render on: a form of thousands of fields was parsed anew for every page
+    // once the cache had let go of it between pages.
+    if (!acroFormRead_) {
+        acroForm_ = catalog_ ? Hold(catalog_->GetValue("AcroForm")) : nullptr;
+        acroFormRead_ = true;
+    }
+    renderer.Options.AcroForm = dictOf(acroForm_.get());
     renderer.Options.OptionalContent = &OptionalContent(renderer.Options.Usage);
     // The fonts, read through the same cached, decrypted objects as the rest of the page.
     if (!fonts_) {
@@ -361,9 +385,8 @@ void TSmartPDFDocument::RenderPage(TPDFRenderer &renderer, TPDFRenderTarget &tar
         fonts_->LoadRasterizers = true;
         InstallType3Rasterizers(*fonts_);
     }
-    // Fonts written straight into resources are read for each render (nothing finds them again).
-    const platform::ScopeExit forgetDirectFonts(
-        [this] { fonts_->Forget([](const TPDFFontRecord &font) { return font.ObjectNumber == 0; }); });
+    // Fonts written straight into resources are kept only while few (no reference finds them).
+    const platform::ScopeExit forgetDirectFonts([this] { fonts_->ForgetDirectFonts(); });
     TPDFTextShow text(*fonts_);
     renderer.Options.TextOperators = &text;
     renderer.RenderPage(target);

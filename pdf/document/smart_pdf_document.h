@@ -124,7 +124,9 @@ public:
     TPDFDictionary *InfoDict() const { return infoDict_; }
     TPDFDictionary *PagesRoot() const { return pagesRoot_; }
     TPDFStructure &LocalStructure() { return local_; }
-    TPDFForm *Form() const { return form_.get(); }
+    // The AcroForm's fields (read at the first call), or nullptr when the catalog names none by
+    // reference.
+    TPDFForm *Form();
 
 private:
     // RenderPageToStream's work: the page's status and why, when it was not drawn whole.
@@ -157,6 +159,10 @@ private:
     TPDFIndRef *pagesRef_ = nullptr;
     TPDFDictionary *pagesRoot_ = nullptr;
     std::unique_ptr<TPDFForm> form_;
+    bool formRead_ = false;
+    // The catalog's AcroForm as the renders see it, read at the first render.
+    TPDFObjectHold acroForm_;
+    bool acroFormRead_ = false;
     // The fonts of the rendered pages, read once for the document's life.
     std::unique_ptr<TPDFFontCollection> fonts_;
     // The threads that draw bands apart; nullptr until a page needs them.

@@ -108,7 +108,38 @@ void TPDFFontCollection::SelectFont(const TPDFIndRef &fontRef, TGlyphWidths &wid
 
 std::size_t TPDFFontCollection::LoadFont(TPDFObject *fontObject) { return loadFont(fontObject, 0, nullptr); }
 
+std::size_t TPDFFontCollection::LoadDirectFont(TPDFObject *fontObject) {
+    // The text names everything the font is made of: its entries, and the objects its references
+    // point to, which are the same objects for the document's life. (Text that is no object's,
+    // as GetAsText never gives, stands for a missing entry.)
+    std::string text = fontObject ? fontObject->GetAsText() : std::string();
+    const auto index = [this](const TPDFFontRecord *record) {
+        const auto at = std::find_if(fonts_.begin(), fonts_.end(), [&](const auto &r) { return r.get() == record; });
+        return static_cast<std::size_t>(at - fonts_.begin());
+    };
+    for (const auto &[key, record] : direct_)
+        if (key == text)
+            return index(record);
+    const std::size_t loaded = LoadFont(fontObject);
+    const TPDFFontRecord *record = fonts_[loaded].get();
+    // A Type 3 font's glyph procedures are read from its dictionary, which lives no longer than
+    // the render: read again each time.
+    if (record->Subtype != "Type3")
+        direct_.emplace_back(std::move(text), record);
+    return loaded;
+}
+
+void TPDFFontCollection::ForgetDirectFonts() {
+    if (direct_.size() > kKeptDirectFonts)
+        direct_.clear();
+    Forget([this](const TPDFFontRecord &font) {
+        return font.ObjectNumber == 0 && std::none_of(direct_.begin(), direct_.end(),
+                                                      [&](const auto &kept) { return kept.second == &font; });
+    });
+}
+
 void TPDFFontCollection::Forget(const std::function<bool(const TPDFFontRecord &)> &drop) {
+    std::erase_if(direct_, [&](const auto &kept) { return drop(*kept.second); });
     std::erase_if(fonts_, [&](const auto &record) { return drop(*record); });
     CurrentFont = nullptr;
 }

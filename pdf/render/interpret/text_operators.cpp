@@ -102,8 +102,8 @@ void TPDFTextShow::SelectFontOperand(TPDFOperatorContext &in) {
             record = font_;
         } else {
             // A font written straight into the resources, or none there (the fallback font):
-            // read once per render.
-            record = fonts_.Fonts()[fonts_.LoadFont(entry)].get();
+            // nothing refers to it, so it is found again by its text (see LoadDirectFont).
+            record = fonts_.Fonts()[fonts_.LoadDirectFont(entry)].get();
             font_ = record;
         }
     }

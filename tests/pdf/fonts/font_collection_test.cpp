@@ -15,6 +15,7 @@
 #include "pdf/fonts/outline_compare.h"
 #include "pdf/fonts/truetype_rasterizer.h"
 #include "pdf/fonts/type1_decoder.h"
+#include "pdf/objects/structure.h"
 #include "support/test_support.h"
 
 namespace pdf {
@@ -298,6 +299,54 @@ TEST_F(FontCollectionTest, NoDictionaryDrawsInTheFallbackFont) {
         EXPECT_EQ(f.GlyphNames['A'], "A");
     }
     EXPECT_EQ(fonts.Fonts().size(), 2u);
+}
+
+// A font written straight into resources has no reference to find it by: each render reads it
+// from a structure of its own. Its text finds it again in the next render while few are kept.
+TEST_F(FontCollectionTest, DirectFontsAreFoundAgainByTheirText) {
+    const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const auto render = [&](const std::vector<std::string> &texts) {
+        TPDFStructure structure;  // gone with the render, as a page's objects are
+        std::vector<const TPDFFontRecord *> records;
+        for (const std::string &text : texts)
+            records.push_back(fonts.Fonts()[fonts.LoadDirectFont(text.empty() ? nullptr : structure.ParseObject(text))].get());
+        fonts.ForgetDirectFonts();
+        return records;
+    };
+    const auto first = render({helvetica, "", helvetica});
+    EXPECT_EQ(first[0], first[2]);
+    EXPECT_EQ(first[0]->FontName, "Arial");
+    EXPECT_EQ(first[1]->FontName, "TimesNewRoman");  // a missing entry: the fallback font
+    const auto second = render({helvetica, "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>", ""});
+    EXPECT_EQ(second[0], first[0]);
+    EXPECT_NE(second[1], first[0]);
+    EXPECT_EQ(second[2], first[1]);
+    EXPECT_EQ(provider.requests, (std::vector<std::string>{"Arial", "Times New Roman", "Arial"}));
+    EXPECT_EQ(fonts.Fonts().size(), 3u);
+
+    // A Type 3 font's procedures live in its dictionary: it is read again in every render.
+    int type3Reads = 0;
+    fonts.MakeType3Rasterizer = [&](TPDFDictionary &) {
+        ++type3Reads;
+        return std::unique_ptr<TPDFFontRasterizer>();
+    };
+    const std::string type3 = "<< /Subtype /Type3 /FirstChar 65 /LastChar 65 /Widths [7] /FontMatrix [0.01 0 0 0.01 0 0] >>";
+    render({type3});
+    render({type3});
+    EXPECT_EQ(type3Reads, 2);
+    EXPECT_EQ(fonts.Fonts().size(), 3u);
+
+    // Past the bound none is kept: a document whose pages each write their own fonts does not
+    // gather them all.
+    std::vector<std::string> many;
+    for (std::size_t i = 0; i < TPDFFontCollection::kKeptDirectFonts; ++i)
+        many.push_back("<< /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /LastChar 65 /Widths [" +
+                       std::to_string(500 + i) + "] >>");
+    render(many);
+    EXPECT_TRUE(fonts.Fonts().empty());
+    const std::size_t asked = provider.requests.size();
+    render({helvetica});
+    EXPECT_EQ(provider.requests.size(), asked + 1);
 }
 
 TEST_F(FontCollectionTest, Type0FontSelectedOnce) {
