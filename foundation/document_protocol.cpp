@@ -211,7 +211,17 @@ private:
 // replies carry every word of a manual, and building and walking that tree cost Pelmora a sixth
 // and the explorer nearly half of their time for the find.
 std::string wordsReply(const std::vector<PageWords> &pages) {
-    std::string out = "[";
+    // Room for the whole reply at once: grown step by step, a reply of megabytes was copied over
+    // and over (and, past the large-block size, into fresh pages each time).
+    std::size_t room = 2;
+    for (const PageWords &page : pages) {
+        room += 96;
+        for (const PageWord &w : page.words)
+            room += w.text.size() + 64;
+    }
+    std::string out;
+    out.reserve(room);
+    out += '[';
     for (const PageWords &page : pages) {
         if (out.size() > 1)
             out += ',';
