@@ -12,8 +12,12 @@
 int main(int argc, char **argv) {
     platform::ReturnLargeBlocksOnFree();
     // Before any thread starts: the band and thumbnail workers' heaps each kept what they freed,
-    // a hundred MB and more after a scroll through a manual, and one heap serves them as fast.
-    platform::LimitHeapArenas(1);
+    // a hundred MB and more after a scroll through a manual. One heap for every thread, though,
+    // had the find's three words workers (a heap block for every object and word they read) wait
+    // for its lock: "Alle" on a 573-page manual spent a third of Pelmora's CPU in the heap. Two
+    // heaps took it from 4.1 to 2.7 s; four were hardly faster, and every first request on a new heap
+    // waited for its pages (a kept outline's 40 ms became 150).
+    platform::LimitHeapArenas(2);
     if (argc > 1 && renderserver::IsHelpOption(argv[1])) {
         std::fputs(renderserver::PelmoraUsage().c_str(), stdout);
         return 0;
