@@ -455,6 +455,14 @@ QString waitForWindow(const QString &titlePattern) {
     return {};
 }
 
+// The names of the windows shown on the display, for a failure's report.
+QStringList shownWindowNames() {
+    QStringList names;
+    for (const QString &id : xdotool({"search", "--onlyvisible", "--name", "."}).split(u'\n', Qt::SkipEmptyParts))
+        names << xdotool({"getwindowname", id});
+    return names;
+}
+
 // Answers a dialog as a user would: focused, then the keys.
 void answer(const QString &window, const QStringList &keys) {
     xdotool({"windowactivate", "--sync", window});
@@ -1626,9 +1634,19 @@ TEST_F(OrvikOnFolder, ADeleteAfterFilteringTouchesOnlyShownRows) {
     ASSERT_TRUE(selectedAre({"weg.txt"}, nullptr)) << "the filter did not leave one row: " << copied.join(u' ').toStdString();
     xdotool({"key", "--window", window, "Delete"});
     const QString box = waitForWindow("^Orvik Test$");
-    if (box.isEmpty())
+    if (box.isEmpty()) {
         grabScreen(QString::fromStdString((dir / "screen.png").string()))
             .save(QStringLiteral(ORVIK_SCREENSHOT_DIR) + "/orvik_delete_without_question.png");
+        // What tells the causes apart where the screen cannot be seen: the windows shown, the rows
+        // still selected, and whether Ctrl+X (Delete wherever the focus is) asks.
+        std::printf("windows shown: %s\n", shownWindowNames().join(QStringLiteral(" | ")).toStdString().c_str());
+        std::printf("selected now: %s\n", copiedNames(window).join(u' ').toStdString().c_str());
+        xdotool({"key", "--window", window, "ctrl+x"});
+        const QString second = waitForWindow("^Orvik Test$");
+        std::printf("Ctrl+X %s\n", second.isEmpty() ? "asks nothing either" : "asks: the Delete key missed the rows");
+        if (!second.isEmpty())
+            answer(second, {"Escape"});
+    }
     ASSERT_FALSE(box.isEmpty()) << "no question before deleting (the screen: orvik_delete_without_question.png)";
     answer(box, {"Return"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !fs::exists(docs / "weg.txt"); }, 60000));

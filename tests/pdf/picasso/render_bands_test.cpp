@@ -546,6 +546,11 @@ private:
 }  // namespace
 
 TEST(RenderBands, TheBandsOfOnePageHoldTheirGroupsWithinOneBudget) {
+    // The bands wait for each other's layers: on a busy machine (a checked build beside other
+    // tests) the page's wall time could pass its render's limit. The limit is not this test's
+    // subject: on a clock of its own no time passes.
+    platform::ManualClock clock;
+    const platform::ScopedClock scoped(clock);
     testsupport::TempDir dir;
     const auto file = dir / "groups.pdf";
     testsupport::writeFile(file, nestedGroupsPage());
