@@ -10,6 +10,8 @@
 // - continuous pages on MANUAL.pdf at 60 % zoom, scrolled a page at a time through 100 pages: the
 //   time from a page coming into view to its picture (median, p90, max) and the resident memory of
 //   this process (Orvik's pane) and Pelmora together at most;
+// - with INVOICE.xml, a bare XML e-invoice in a preview pane, shown seven times after the manual's
+//   page: the focus resting on its row (the pane's timer) -> its readable invoice shown;
 // - where "Alle"'s time goes: the engine alone in this process, opening MANUAL.pdf and making the
 //   words of every page.
 
@@ -19,6 +21,8 @@
 #include "explorer/preview/continuous_pages.h"
 #include "explorer/preview/continuous_pages_view.h"
 #include "explorer/preview/find_hit_list.h"
+#include "explorer/preview/preview_invoice_switch.h"
+#include "explorer/preview/preview_invoice_view.h"
 #include "explorer/preview/preview_page_strip.h"
 #include "explorer/preview/preview_pane.h"
 #include "explorer/preview/preview_side_panels.h"
@@ -39,6 +43,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QProcess>
 
@@ -113,11 +118,11 @@ double processCpuMs(long pid)
 
 }  // namespace
 
-constexpr const char *kUsage = "usage: viewer_bench OUTLINE.pdf MANUAL.pdf WORD\n";
+constexpr const char *kUsage = "usage: viewer_bench OUTLINE.pdf MANUAL.pdf WORD [INVOICE.xml]\n";
 
 int main(int argc, char **argv)
 {
-    bench::CheckCommandLine(argc, argv, kUsage, {}, 3);
+    bench::CheckCommandLine(argc, argv, kUsage, {}, 4);
     // As Orvik's own start does: the pane's memory below is what Orvik's would be.
     platform::ReturnLargeBlocksOnFree();
     platform::LimitHeapArenas(2);
@@ -126,7 +131,7 @@ int main(int argc, char **argv)
     const fs::path runtime = ::mkdtemp(runtimeTemplate);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     QApplication app(argc, argv);
-    if (argc != 4) {
+    if (argc != 4 && argc != 5) {
         std::fputs(kUsage, stderr);
         return 2;
     }
@@ -264,6 +269,40 @@ int main(int argc, char **argv)
                     "Orvik's pane and Pelmora resident at most %.0f MB (%.0f + %.0f)\n",
                     manual.filename().c_str(), shown.size(), median(shown), p90(shown),
                     shown.empty() ? 0.0 : *std::max_element(shown.begin(), shown.end()), memory, ownAtMost, serverAtMost);
+    }
+    if (argc == 5) {
+        const fs::path invoice = fs::absolute(argv[4]);
+        const auto rowOf = [](const fs::path &file) {
+            return explorer::TPreviewRow{false, platform::toQString(file.parent_path().string()) + "/",
+                                         platform::toQString(file.filename().string())};
+        };
+        explorer::TPreviewRow row = rowOf(manual);
+        explorer::TPreviewPaneOptions options;
+        options.CacheFolder = runtime / "FilePreview";
+        explorer::TPreviewPane pane([&row] { return row; }, options);
+        pane.resize(1000, 900);
+        pane.show();
+        explorer::TPreviewInvoiceView &view = *pane.InvoiceSwitch()->View();
+        std::vector<double> readable;
+        for (int i = 0; i < 7; ++i) {
+            // The manual's page first, so that each invoice replaces a page as in a list.
+            row = rowOf(manual);
+            pane.TimerViewTimer();
+            pane.Timer().stop();
+            if (!waitFor([&] { return pane.PageView()->PageShown() && view.isHidden(); }, 60)) return 1;
+            row = rowOf(invoice);
+            const auto start = Clock::now();
+            pane.TimerViewTimer();
+            pane.Timer().stop();
+            if (!waitFor([&] { return view.isVisible() && view.HasInvoice() && !view.Browser()->toPlainText().isEmpty(); }, 60)) {
+                std::fprintf(stderr, "%s: no readable invoice shown\n", invoice.c_str());
+                return 1;
+            }
+            readable.push_back(ms(Clock::now() - start));
+        }
+        std::printf("e-invoice %s: focus rested -> readable view median %.0f ms (p90 %.0f, max %.0f) over %zu showings\n",
+                    invoice.filename().c_str(), median(readable), p90(readable),
+                    *std::max_element(readable.begin(), readable.end()), readable.size());
     }
     pelmora.terminate();
     pelmora.waitForFinished(10000);
