@@ -7,8 +7,9 @@
 // The outputs that need no canvas, in a program that links the engine alone: no Qt, no GUI
 // libraries to load and relocate at start, so that a whole process compares with `pdftops -eps`
 // and `pdftotext -bbox` on what the work costs. pdf_render hands these jobs here.
-// Exits non-zero when the file cannot be opened, a page is missing, or an EPS page's render reports
-// an error (what was drawn is still written).
+// Exits non-zero when the file cannot be opened, a page is missing, or a page's render reports an
+// error (what was drawn or read is still written): a page stopped by its time limit must not pass
+// for a whole one.
 
 #include "command_line.h"
 #include "child_cpu.h"
@@ -75,7 +76,7 @@ int printFunnel(pdf::TSmartPDFLink &link, int page) {
         std::printf("%s\t%.2f %.2f %.2f %.2f\n", run.text.c_str(), *std::min_element(xs, xs + 4),
                     *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4));
     }
-    return 0;
+    return error.empty() ? 0 : 1;
 }
 
 }  // namespace
