@@ -17,6 +17,7 @@ std::string FunnelMatrixKey(const TPDFMatrix &m) {
 
 void TPDFTextFunnel::Clear() {
     runs_.clear();
+    ends_.Clear();
     images_.clear();
 }
 
@@ -37,28 +38,34 @@ void TPDFTextFunnel::AddText(const TPDFMatrix &matrix, const std::string &text, 
                run.font == font && run.matrixKey == piece.matrixKey && run.color == color &&
                run.annotation == piece.annotation;
     };
+    // The first run in page order that the piece continues; near runs found through the index of
+    // their ends.
+    const auto first = [&](double reach) -> TPDFFunnelRun * {
+        bool wholePage = false;
+        const auto run = ends_.FirstNear(piece.bottomLeft, reach, [&](std::uint32_t i) { return near(runs_[i], reach); },
+                                         wholePage);
+        if (run) return &runs_[*run];
+        if (wholePage)
+            for (auto &r : runs_)
+                if (near(r, reach)) return &r;
+        return nullptr;
+    };
     TPDFFunnelRun *found = nullptr;
     bool withBlank = false;
     if (joining_ && !SeparateRuns) {
         // A piece that starts where a run ends continues it; one a little further on is the next
         // word of it.
-        for (auto &run : runs_)
-            if (near(run, size / 5)) {
-                found = &run;
-                break;
-            }
-        if (!found)
-            for (auto &run : runs_)
-                if (near(run, size * 0.7)) {
-                    found = &run;
-                    withBlank = true;
-                    break;
-                }
+        found = first(size / 5);
+        if (!found) {
+            found = first(size * 0.7);
+            withBlank = found != nullptr;
+        }
     }
     if (found) {
         if (withBlank)
             found->text += ' ';
         found->text += text;
+        ends_.Move(static_cast<std::uint32_t>(found - runs_.data()), found->bottomRight, piece.bottomRight);
         found->bottomRight = piece.bottomRight;
         found->topRight = piece.topRight;
     } else {
@@ -66,6 +73,7 @@ void TPDFTextFunnel::AddText(const TPDFMatrix &matrix, const std::string &text, 
         piece.font = font;
         piece.color = color;
         piece.size = size;
+        ends_.Add(static_cast<std::uint32_t>(runs_.size()), piece.bottomRight);
         runs_.push_back(std::move(piece));
     }
     joining_ = true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pdf/canvas/matrix.h"
+#include "pdf/render/outputs/run_end_index.h"
 
 namespace pdf {
 
@@ -56,6 +57,7 @@ public:
 
 private:
     std::vector<TPDFFunnelRun> runs_;
+    TRunEndIndex ends_;  // where each run ends
     std::vector<TPDFFunnelImage> images_;
     bool joining_ = true;
     bool inAnnotation_ = false;
